@@ -1,0 +1,48 @@
+// What the emulator core takes from the console front-end: options, the
+// emulated pads, the fatal emulation error and the per-line/per-frame hooks.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+// Thrown by ui_emulation_error; the main loop's recovery point catches it and
+// shows the emulation error screen.  Before the main loop exists, main()
+// catches it, shows the message and stops.
+class EmulationError : public std::runtime_error {
+public:
+    explicit EmulationError(const std::string& message) : std::runtime_error(message) {}
+};
+
+// Formats the message (at most 4096 bytes) and throws EmulationError.
+[[noreturn]] void ui_emulation_error(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// The option words the core reads.
+struct frontend_options_t {
+    uint32_t region_auto = 1;     // 1: the region follows the cartridge
+    uint32_t default_pal = 0;     // the default region's PAL flag
+    uint32_t renderer = 0;        // 0 = "Renderer: Line", 1 = "Renderer: Cell"
+    uint32_t sound_on = 1;
+    uint32_t multimode_tv = 0;
+    uint32_t frame_counter = 1;
+};
+extern frontend_options_t frontend_options;
+
+// The emulated console's region: 1 for PAL timing.
+extern uint32_t machine_pal;
+
+// Two emulated pads, 8 button flags each (1 = pressed).
+enum pad_button : int { PAD_A, PAD_B, PAD_C, PAD_UP, PAD_DOWN, PAD_LEFT, PAD_RIGHT, PAD_START, PAD_BUTTONS };
+struct pad_state_t {
+    uint32_t pad[2][PAD_BUTTONS];
+};
+extern pad_state_t pad_state;
+
+// 1 while a front-end screen owns the display.
+extern uint32_t ui_menu_active;
+
+int console_init();
+[[noreturn]] void ui_main_loop();
+void frame_render_line(int32_t row);
+void frame_finish();
+void console_apply_game_video_mode();

@@ -1,0 +1,61 @@
+// The video display processor: state, ports, DMA, timing and renderers.
+#pragma once
+
+#include <cstdint>
+
+struct vdp_state_t {
+    uint16_t cram[64];      // 68000 byte order
+    uint8_t cram_dirty[64];
+    uint8_t regs[25];
+    uint8_t vsram[80];
+    uint8_t vram[65536];    // 68000 byte order
+    uint8_t ctrl_pending;
+    uint16_t ctrl_first;
+    uint16_t ctrl_second;
+    uint16_t address;
+    uint32_t code;
+    uint8_t dma_busy;
+    int32_t dma_bytes_left;
+    uint8_t vblank;
+    uint8_t hblank;
+    uint8_t vint_pending;
+    uint8_t odd_frame;
+    uint32_t collision;
+    uint32_t overflow;
+    uint32_t fifo_empty;
+    uint32_t fifo_full;
+    uint32_t hint_counter;
+};
+extern vdp_state_t vdp_state;
+
+struct vdp_timing_t {
+    uint32_t master_clock;
+    uint32_t clock_68k;
+    uint32_t fps;
+    uint32_t lines_per_frame;
+    uint32_t first_visible_line;
+    uint32_t visible_lines;
+    uint32_t first_vblank_line;
+    uint32_t cycles_per_line;
+};
+extern vdp_timing_t vdp_timing;
+
+// Absolute 68000 clock times of the five events of the current line.
+extern uint32_t line_events[5];
+
+// The overseas bit of the version register (1 from start-up).
+extern uint32_t machine_overseas;
+
+int vdp_init();
+void vdp_reset();
+void vdp_ctrl_write(uint16_t word);
+void vdp_data_write(uint16_t word);
+uint16_t vdp_data_read();
+uint16_t vdp_read_status();
+uint32_t vdp_hcounter();
+void vdp_setup_timing();
+void vdp_reset_line_events();
+void vdp_end_field();
+
+void vdp_line_render(uint8_t* destination, uint32_t pitch, int32_t row);
+void vdp_cell_render_frame(uint8_t* destination, uint32_t pitch);
