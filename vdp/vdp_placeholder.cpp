@@ -23,5 +23,3 @@ uint32_t vdp_hcounter() { return 0; }
 void vdp_setup_timing() {}
 void vdp_reset_line_events() {}
 void vdp_end_field() {}
-void vdp_line_render(uint8_t*, uint32_t, int32_t) {}
-void vdp_cell_render_frame(uint8_t*, uint32_t) {}
