@@ -37,11 +37,11 @@ void vdp_setup_timing()
 void vdp_reset_line_events()
 {
     const uint32_t cpl = vdp_timing.cycles_per_line;
-    line_events[0] = 0;
-    line_events[1] = VINT_CHECK_OFFSET;
-    line_events[2] = cpl - HBLANK_BEFORE_END;
-    line_events[3] = cpl - RENDER_BEFORE_END;
-    line_events[4] = cpl;
+    line_events[LINE_START] = 0;
+    line_events[LINE_VINT] = VINT_CHECK_OFFSET;
+    line_events[LINE_HBLANK] = cpl - HBLANK_BEFORE_END;
+    line_events[LINE_RENDER] = cpl - RENDER_BEFORE_END;
+    line_events[LINE_END] = cpl;
     sched_state.next_event = 0;
     sched_state.slice_left = 0;
 }
@@ -72,26 +72,30 @@ uint16_t vdp_read_status()
 }
 
 // Before the H-blank event the counter sweeps 0-181 (H40) or 0-146 (H32)
-// across the line; after it, 228-255 or 232-255 up to the line end.
+// across the line; after it, 228-255 or 232-255 up to the line end.  A clock
+// before the start of the stretch reads as its start.
 uint32_t vdp_hcounter()
 {
     const bool h40 = vdp_state.regs[12] & 1;
     const uint32_t c = cpu68k_clock_count;
-    const uint32_t start = line_events[0];
-    const uint32_t hblank = line_events[2];
-    const uint32_t end = line_events[4];
+    const uint32_t start = line_events[LINE_START];
+    const uint32_t hblank = line_events[LINE_HBLANK];
+    const uint32_t end = line_events[LINE_END];
+    auto fraction = [c](uint32_t from, uint32_t to) {
+        return c < from ? 0.0f : static_cast<float>(c - from) / static_cast<float>(to - from);
+    };
 
-    if (sched_state.next_event < 3) {
+    if (sched_state.next_event < LINE_RENDER) {
         if (c > hblank)
             return h40 ? 0xE4 : 0xE8;
-        const float f = static_cast<float>(c - start) / static_cast<float>(hblank - start);
-        return static_cast<uint32_t>(static_cast<int32_t>(f * (h40 ? 182.0f : 147.0f))) & 0xFF;
+        const float h = fraction(start, hblank) * (h40 ? 182.0f : 147.0f);
+        return static_cast<uint32_t>(h) & 0xFF;
     }
     if (c > end)
         return 0;
-    const float f = static_cast<float>(c - hblank) / static_cast<float>(end - hblank);
+    const float f = fraction(hblank, end);
     const float h = h40 ? 228.0f + f * 28.0f : 232.0f + f * 24.0f;
-    return static_cast<uint32_t>(static_cast<int32_t>(h)) & 0xFF;
+    return static_cast<uint32_t>(h) & 0xFF;
 }
 
 uint16_t vdp_hv_counter()

@@ -115,6 +115,7 @@ TEST_F(VdpTiming, HvCounter)
         {"H40 render event", 0x81, 100, 4, 450, 82 << 8 | 242}, // 228 + 37 / 74 * 28
         {"H32 at the line end", 0x00, 100, 4, 487, 82 << 8 | 0},
         {"H40 past the line end", 0x81, 100, 4, 500, 82 << 8 | 0},
+        {"a clock behind the H-blank time after its event", 0x00, 100, 3, 400, 82 << 8 | 232},
         {"V before the first visible line", 0x00, 10, 1, 0, 0xF7 << 8 | 0},
         {"V on the last line", 0x00, 261, 3, 413, 243 << 8 | 232},
         {"interlace clears V bit 0", 0x02, 100, 1, 0, 80 << 8 | 0},
