@@ -154,9 +154,10 @@ void sched_run_frame()
     const uint32_t frame = sched.frame;
     for (;;) {
         if (sched.slice_left > 0) {
-            // The slice is accounted by what the 68000 ran, so that a DMA
-            // stall inside it, which moves time on and resets the slice
-            // against the next event, is carried through.
+            // The slice is charged with what the 68000 ran.  Normally that
+            // leaves minus the overrun; after a DMA stall inside the slice,
+            // which moved time on and measured the slice afresh against the
+            // next event, it leaves what is still to run before that event.
             const int32_t budget = sched.slice_left;
             const int32_t overrun = sched_links.cpu_run(budget);
             sched.slice_left -= budget + overrun;
@@ -183,7 +184,8 @@ void sched_run_due_events() { perform_due_events(); }
 
 void sched_advance(int32_t clocks)
 {
-    // The part of the current slice that the 68000 has already run.
+    // The part of the current slice that the 68000 has already run: it stays
+    // charged to the slice measured from the new time.
     const uint32_t event = next_event_time();
     const int32_t used = sched.slice_left - until(event);
     cpu68k_clock_count += static_cast<uint32_t>(clocks);
@@ -209,7 +211,8 @@ void sched_dma_stall(int32_t bytes)
                 sched_advance(rest);
                 bytes -= static_cast<int32_t>(capacity);
             } else {
-                sched_advance(static_cast<int32_t>(static_cast<float>(bytes) / static_cast<float>(capacity) * static_cast<float>(rest)));
+                const float share = static_cast<float>(bytes) / static_cast<float>(capacity);
+                sched_advance(static_cast<int32_t>(share * static_cast<float>(rest)));
                 bytes = 0;
             }
         }
