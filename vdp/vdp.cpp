@@ -73,8 +73,8 @@ uint16_t vsram_load(uint32_t a)
     return i < sizeof vdp.vsram ? load_be(vdp.vsram + i) : 0;
 }
 
-// The first word of a setting followed by a data-port access: the setting is
-// completed with the last second word.
+// A data-port access while a setting awaits its second word completes it with
+// the last second word, which can start a DMA like any other.
 void complete_pending_setting()
 {
     if (vdp.ctrl_pending == 0)
@@ -98,6 +98,7 @@ uint16_t dma_source_word(uint32_t q)
     return load_be(cart_image.data + offset);
 }
 
+// The whole copy happens at once; the 68000 is then stalled for its duration.
 template <typename Store> void dma_68k_copy(Store store, uint32_t bytes_per_word)
 {
     const uint32_t length = dma_length();
@@ -231,9 +232,9 @@ uint16_t vdp_data_read()
 void vdp_dma_68k(int target)
 {
     switch (target) {
-    case VDP_DMA_VRAM: dma_68k_copy(vram_store, 2); break;
-    case VDP_DMA_CRAM: dma_68k_copy(cram_store, 1); break;
-    case VDP_DMA_VSRAM: dma_68k_copy(vsram_store, 1); break;
+    case VDP_DMA_VRAM: dma_68k_copy([](uint32_t a, uint16_t w) { vram_store(a, w); }, 2); break;
+    case VDP_DMA_CRAM: dma_68k_copy([](uint32_t a, uint16_t w) { cram_store(a, w); }, 1); break;
+    case VDP_DMA_VSRAM: dma_68k_copy([](uint32_t a, uint16_t w) { vsram_store(a, w); }, 1); break;
     default: break;
     }
 }
