@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -78,5 +79,48 @@ bool read_wav(const std::string& path, std::vector<int16_t>& interleaved, uint32
 std::vector<int16_t> side(const std::vector<int16_t>& interleaved, int which, size_t first = 0, size_t last = SIZE_MAX);
 // Frequency in Hz of a periodic signal at rate Hz, from the mean crossings.
 double measured_frequency(const std::vector<int16_t>& samples, double rate);
+
+}  // namespace sound_test
+
+namespace sound_test {
+
+// Operators of a channel (0-5) by operator number 1-4, for register offsets.
+inline uint32_t op_offset(int op) { return op == 1 ? 0 : op == 2 ? 8 : op == 3 ? 4 : 12; }
+
+// A voice on channel ch: the given algorithm and feedback; the operators in
+// loud have total level 0, the others 127; multiple 1, fastest attack, no
+// decay (sustain level 0), release rate r.
+inline void voice(int ch, uint32_t algorithm, uint32_t feedback, std::initializer_list<int> loud, uint32_t release = 15)
+{
+    const int part = ch / 3;
+    const uint32_t c = static_cast<uint32_t>(ch % 3);
+    ym(0xB0 + c, feedback << 3 | algorithm, part);
+    for (int op = 1; op <= 4; ++op) {
+        const uint32_t r = c + op_offset(op);
+        bool on = false;
+        for (int l : loud)
+            on |= l == op;
+        ym(0x30 + r, 0x01, part);
+        ym(0x40 + r, on ? 0 : 127, part);
+        ym(0x50 + r, 0x1F, part);
+        ym(0x60 + r, 0x00, part);
+        ym(0x70 + r, 0x00, part);
+        ym(0x80 + r, 0x00 | release, part);
+    }
+}
+
+inline void frequency(int ch, uint32_t fnum, uint32_t block)
+{
+    const int part = ch / 3;
+    const uint32_t c = static_cast<uint32_t>(ch % 3);
+    ym(0xA4 + c, block << 3 | fnum >> 8, part);
+    ym(0xA0 + c, fnum & 0xFF, part);
+}
+
+// Key byte of register 0x28 for channel ch with the operators' bits.
+inline uint32_t key(int ch, uint32_t operators = 0xF0) { return operators | (ch >= 3 ? 4u + ch - 3 : ch); }
+
+// The frequency in Hz that F-number and block give at the NTSC chip clock.
+inline double fm_hz(uint32_t fnum, uint32_t block) { return fnum * (1 << block) * (7670442.0 / 144.0) / (1 << 21); }
 
 }  // namespace sound_test
