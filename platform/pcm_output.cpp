@@ -175,3 +175,5 @@ uint32_t pcm_output_queued_frames()
         return 0;
     return SDL_GetQueuedAudioSize(pcm_output.device) / 4;
 }
+
+bool pcm_output_live_open() { return pcm_output.device != 0; }

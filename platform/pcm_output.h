@@ -18,9 +18,11 @@ void pcm_output_set_live();
 void pcm_output_open();
 void pcm_output_write(const int16_t* left, const int16_t* right, uint32_t n);
 void pcm_output_set_playing(bool playing);
-// Finishes the WAV file and releases the audio device.
+// Releases the audio device (a WAV file stays open, and valid, for the next game).
 void pcm_output_close();
 
+// True while the SDL2 audio device is open.
+bool pcm_output_live_open();
 // Stereo frames waiting in the live queue (0 for the other outputs).
 uint32_t pcm_output_queued_frames();
 // The live queue is kept at or below this many frames: blocks that would

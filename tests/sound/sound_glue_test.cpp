@@ -238,3 +238,25 @@ TEST_F(PcmFixture, SoundOffRendersAndSendsNothing)
     sound_pcm_game_stop();
     EXPECT_EQ(trace, (std::vector<pcm_server_call>{{2, 0}, {5, 16383}, {5, 0}, {8, 0}}));
 }
+
+TEST_F(PcmFixture, LiveOutputKeepsItsQueueShort)
+{
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    pcm_output_set_live();
+    fresh_sound();
+    sound_pcm_game_start();
+    if (!pcm_output_live_open())
+        GTEST_SKIP() << "no audio device";
+    psg_write(0x90);
+    psg_write(0x8A);
+    psg_write(0x08);
+    uint32_t most = 0;
+    for (int f = 0; f < 120; ++f) {  // far faster than real time
+        run_frames(1);
+        most = std::max(most, pcm_output_queued_frames());
+    }
+    EXPECT_LE(most, pcm_output_max_queued_frames);
+    EXPECT_GT(most, 0u) << "nothing reached the audio device";
+    sound_pcm_game_stop();
+    EXPECT_EQ(pcm_output_queued_frames(), 0u);
+}
