@@ -18,7 +18,9 @@ namespace {
 // its calls recorded.
 struct PcmFixture : ::testing::Test {
     std::vector<pcm_server_call> trace;
-    std::string wav = ::testing::TempDir() + "zevo_sound_glue.wav";
+    // Tests may run side by side in separate processes: one file per test.
+    std::string wav = ::testing::TempDir() + "zevo_sound_" +
+                      ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".wav";
 
     void SetUp() override
     {
