@@ -141,18 +141,20 @@ void update_channel(ym2612_channel_t& ch, sound_buffer_pair pair, int n)
                     phase[k] += static_cast<uint32_t>((static_cast<int64_t>(static_cast<int32_t>(step[k])) * fm) >> 9);
             }
         } else {
+#pragma GCC unroll 4
             for (int k = 0; k < 4; ++k)
                 phase[k] += step[k];
         }
         // b. attenuations, from the envelope before this sample's step
         int32_t a[4];
+#pragma GCC unroll 4
         for (int k = 0; k < 4; ++k) {
             a[k] = env[counter[k] >> 16] + tll[k];
             if constexpr (Lfo)
                 a[k] += t.lfo_env_up[i] >> slots[k].am_shift;
         }
         // c. envelopes, operators 1, 2, 3, 4
-        for (int k : {0, 2, 1, 3}) {
+        const auto advance = [&](int k) __attribute__((always_inline)) {
             counter[k] += env_step[k];
             if (counter[k] >= limit[k]) [[unlikely]] {
                 slots[k].env_counter = counter[k];
@@ -161,7 +163,11 @@ void update_channel(ym2612_channel_t& ch, sound_buffer_pair pair, int n)
                 env_step[k] = slots[k].env_step;
                 limit[k] = slots[k].env_limit;
             }
-        }
+        };
+        advance(0);
+        advance(2);
+        advance(1);
+        advance(3);
         // d. operator 1 with feedback
         const uint32_t p1 = phase[0] + static_cast<uint32_t>((fb0 + fb1) >> fb_shift);
         fb1 = fb0;
