@@ -196,3 +196,25 @@ TEST(Ym2612Synth, SpecialModeGivesEachOperatorOfChannelTwoItsOwnFrequency)
     fm_render(1);
     EXPECT_EQ(ch.slots[0].phase_step, inc * 2);
 }
+
+TEST(Ym2612Synth, InterpolatingRenderKeepsThePitch)
+{
+    // Synthesised at the chip's own rate (clock / 144) and blended down to 24000 Hz.
+    fresh_sound();
+    ASSERT_EQ(ym2612_init(7670442, 24000, 1), 0);
+    EXPECT_EQ(ym2612_chip.rate, 7670442 / 144);
+    EXPECT_EQ(ym2612_chip.interp_step, 7381u);
+    voice(0, 7, 0, {4});
+    frequency(0, 0x400, 4);
+    ym(0x28, key(0, 0x80));
+    std::vector<int32_t> s;
+    for (int f = 0; f < 60; ++f) {  // counter carried from render to render
+        const auto part = fm_render(400);
+        s.insert(s.end(), part.begin(), part.end());
+    }
+    EXPECT_NEAR(measured_frequency(to16(s), 24000), fm_hz(0x400, 4), fm_hz(0x400, 4) * 0.003);
+    const auto [lo, hi] = range(s);
+    EXPECT_GT(hi, 15000);
+    EXPECT_LE(hi, 16384);
+    EXPECT_LT(lo, -15000);
+}
