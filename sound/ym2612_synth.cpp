@@ -132,7 +132,7 @@ void update_channel(ym2612_channel_t& ch, sound_buffer_pair pair, int n)
     int32_t* right = pair.right;
 
     for (int i = 0; i < n;) {
-        // a. phases
+        // phases
         if constexpr (Lfo) {
             const int32_t fm = (ch.fms * t.lfo_freq_up[i]) >> 9;
             for (int k = 0; k < 4; ++k) {
@@ -145,7 +145,7 @@ void update_channel(ym2612_channel_t& ch, sound_buffer_pair pair, int n)
             for (int k = 0; k < 4; ++k)
                 phase[k] += step[k];
         }
-        // b. attenuations, from the envelope before this sample's step
+        // attenuations, from the envelope before this sample's step
         int32_t a[4];
 #pragma GCC unroll 4
         for (int k = 0; k < 4; ++k) {
@@ -153,7 +153,7 @@ void update_channel(ym2612_channel_t& ch, sound_buffer_pair pair, int n)
             if constexpr (Lfo)
                 a[k] += t.lfo_env_up[i] >> slots[k].am_shift;
         }
-        // c. envelopes, operators 1, 2, 3, 4
+        // envelopes, operators 1, 2, 3, 4
         const auto advance = [&](int k) __attribute__((always_inline)) {
             counter[k] += env_step[k];
             if (counter[k] >= limit[k]) [[unlikely]] {
@@ -168,12 +168,12 @@ void update_channel(ym2612_channel_t& ch, sound_buffer_pair pair, int n)
         advance(2);
         advance(1);
         advance(3);
-        // d. operator 1 with feedback
+        // operator 1 with feedback
         const uint32_t p1 = phase[0] + static_cast<uint32_t>((fb0 + fb1) >> fb_shift);
         fb1 = fb0;
         const int32_t o1 = S(p1, a[0]);
         fb0 = o1;
-        // e. the algorithm (operator 2 = slot 2, operator 3 = slot 1, operator 4 = slot 3)
+        // the algorithm (operator 2 = slot 2, operator 3 = slot 1, operator 4 = slot 3)
         uint32_t p2 = phase[2], p3 = phase[1], p4 = phase[3];
         const int32_t a2 = a[2], a3 = a[1], a4 = a[3];
         const auto m = [](int32_t v) { return static_cast<uint32_t>(v); };
@@ -210,7 +210,7 @@ void update_channel(ym2612_channel_t& ch, sound_buffer_pair pair, int n)
         } else {
             sum = S(p4, a4) + o1 + S(p2, a2) + S(p3, a3);
         }
-        // f. output
+        // output
         output = sum >> 14;
         if constexpr (Algo >= 4) {
             if (output >= 24576)
@@ -218,7 +218,7 @@ void update_channel(ym2612_channel_t& ch, sound_buffer_pair pair, int n)
             else if (output < -24575)
                 output = -24575;
         }
-        // g. into the buffers
+        // into the buffers
         if constexpr (Interp) {
             const uint32_t c = interp + interp_step;
             if (c & 0x4000) {
