@@ -218,3 +218,54 @@ TEST(Ym2612Synth, InterpolatingRenderKeepsThePitch)
     EXPECT_LE(hi, 16384);
     EXPECT_LT(lo, -15000);
 }
+
+// The eight connections of the four operators: which operators are heard and
+// which one modulates which.
+TEST(Ym2612Synth, AlgorithmConnections)
+{
+    struct Case { uint32_t algorithm; std::vector<int> carriers; std::vector<std::pair<int, int>> edges; };
+    const Case cases[] = {
+        {0, {4}, {{1, 2}, {2, 3}, {3, 4}}},
+        {1, {4}, {{1, 3}, {2, 3}, {3, 4}}},
+        {2, {4}, {{1, 4}, {2, 3}, {3, 4}}},
+        {3, {4}, {{1, 2}, {2, 4}, {3, 4}}},
+        {4, {2, 4}, {{1, 2}, {3, 4}}},
+        {5, {2, 3, 4}, {{1, 2}, {1, 3}, {1, 4}}},
+        {6, {2, 3, 4}, {{1, 2}}},
+        {7, {1, 2, 3, 4}, {}},
+    };
+    // The channel's output with the given operators at -12 dB and the others silent.
+    const auto render = [](uint32_t algorithm, std::initializer_list<int> loud) {
+        fresh_sound();
+        voice(0, algorithm, 0, {});
+        for (int op : loud)
+            ym(0x40 + op_offset(op), 0x10);
+        frequency(0, 0x300, 4);
+        ym(0x28, key(0));
+        return fm_render(800);
+    };
+    for (const auto& c : cases) {
+        for (int op = 1; op <= 4; ++op) {
+            const bool carrier = std::find(c.carriers.begin(), c.carriers.end(), op) != c.carriers.end();
+            const auto [lo, hi] = range(render(c.algorithm, {op}));
+            EXPECT_EQ(hi > 1000, carrier) << "algorithm " << c.algorithm << " operator " << op;
+            EXPECT_EQ(lo < -1000, carrier) << "algorithm " << c.algorithm << " operator " << op;
+        }
+        for (int m = 1; m <= 4; ++m) {
+            for (int target : c.carriers) {
+                if (m == target)
+                    continue;
+                // Without a connection the two are simply summed.
+                const auto both = render(c.algorithm, {m, target});
+                const auto alone = render(c.algorithm, {target});
+                const auto other = render(c.algorithm, {m});
+                int32_t worst = 0;
+                for (size_t i = 0; i < both.size(); ++i)
+                    worst = std::max(worst, std::abs(both[i] - alone[i] - other[i]));
+                const bool edge = std::find(c.edges.begin(), c.edges.end(), std::make_pair(m, target)) != c.edges.end();
+                EXPECT_EQ(worst > 100, edge) << "algorithm " << c.algorithm << ": " << m << " -> " << target
+                                             << " differs by " << worst;
+            }
+        }
+    }
+}
