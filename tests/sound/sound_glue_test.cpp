@@ -262,3 +262,37 @@ TEST_F(PcmFixture, LiveOutputKeepsItsQueueShort)
     sound_pcm_game_stop();
     EXPECT_EQ(pcm_output_queued_frames(), 0u);
 }
+
+// The headless output as another program reads it.
+TEST_F(PcmFixture, HeadlessWavMeasuredBySox)
+{
+    if (std::system("sox --version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "sox is not installed";
+    fresh_sound();
+    sound_pcm_game_start();
+    psg_write(0x8E);  // tone 0: period 254, 440.4 Hz
+    psg_write(0x0F);
+    psg_write(0x90);
+    run_frames(30);
+    sound_pcm_game_stop();
+
+    const std::string command = "sox " + wav + " -n remix 1 stat -freq 2>&1";
+    std::FILE* p = popen(command.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    char line[256];
+    double length = 0, maximum = 0, peak_hz = 0, peak_power = -1;
+    while (std::fgets(line, sizeof line, p) != nullptr) {
+        double f = 0, power = 0;
+        if (std::sscanf(line, "Length (seconds): %lf", &length) == 1 ||
+            std::sscanf(line, "Maximum amplitude: %lf", &maximum) == 1)
+            continue;
+        if (std::sscanf(line, "%lf %lf", &f, &power) == 2 && f > 50 && f < 5000 && power > peak_power) {
+            peak_power = power;
+            peak_hz = f;
+        }
+    }
+    pclose(p);
+    EXPECT_NEAR(length, 30 * 800 / 48000.0, 1e-6);
+    EXPECT_NEAR(maximum, 8191 / 32768.0, 1e-4);
+    EXPECT_NEAR(peak_hz, 3579540.0 / (32 * 254), 48000.0 / 4096);
+}
