@@ -14,6 +14,8 @@ void call(int function, int size)
     SifCallRpc(&v.client, function, 0, v.rpc_buffer, size, v.rpc_buffer, size, nullptr, nullptr);
 }
 
+// The host shares one coherent memory with the stand-in's IOP, so no data
+// cache is written back before a transfer or after a reply.
 void transfer(const int16_t* source, uint32_t destination, uint32_t n, int wait)
 {
     const sif_dma_transfer t{source, destination, static_cast<int32_t>(n * 2), 0};
