@@ -16,6 +16,8 @@ struct vdp_line_work_t {
     uint8_t* row;                 // x = 0 of the row being drawn
     uint32_t sprite_count;        // entries of sprite_order that are drawn
     uint8_t sprite_order[257];    // sprite numbers in link order, [0] = 0
+    uint32_t row_sprite_count;    // entries of row_sprites
+    uint8_t row_sprites[256];     // the drawn sprites that reach this row, in link order
 };
 extern vdp_line_work_t vdp_line_work;
 

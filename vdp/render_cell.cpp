@@ -47,7 +47,7 @@ inline void put_span(uint8_t* d, uint32_t bits, uint8_t palette, int32_t first, 
             for (int i = 0; i < 8; ++i)
                 put_operator(d + i, bits >> (28 - 4 * i) & 15);
         } else {
-            put_masked(d, bits, palette);
+            put_masked(d, bits, false, palette);
         }
         return;
     }

@@ -43,21 +43,40 @@ inline uint32_t mirror_row(uint32_t bits)
 // Palette line bits of a name-table entry as a pixel value (line x 16).
 inline uint8_t entry_palette(uint32_t entry) { return uint8_t(entry >> 9 & 0x30); }
 
-// Writes the 8 pixels of a pattern row at d[0..7], pixel 0 first.
-inline void put_opaque(uint8_t* d, uint32_t bits, uint8_t palette)
+// The 8 pixels of a pattern row as 8 bytes in memory order (pixel 0 at the
+// lowest address), mirrored when `mirrored` is set.
+inline uint64_t spread_row(uint32_t bits, bool mirrored)
 {
-    for (int i = 0; i < 8; ++i)
-        d[i] = uint8_t(palette | (bits >> (28 - 4 * i) & 15));
+    // Put pixel 0 where the host keeps the first byte of a 64-bit word.
+    const bool reverse = mirrored != (std::endian::native == std::endian::little);
+    uint64_t t = reverse ? mirror_row(bits) : bits;
+    t = (t | t << 16) & 0x0000FFFF0000FFFFull;
+    t = (t | t << 8) & 0x00FF00FF00FF00FFull;
+    t = (t | t << 4) & 0x0F0F0F0F0F0F0F0Full;
+    return t;
+}
+
+constexpr uint64_t kEachByte = 0x0101010101010101ull;
+
+// Writes the 8 pixels of a pattern row at d[0..7].
+inline void put_opaque(uint8_t* d, uint32_t bits, bool mirrored, uint8_t palette)
+{
+    const uint64_t pixels = spread_row(bits, mirrored) | palette * kEachByte;
+    std::memcpy(d, &pixels, 8);
 }
 
 // As put_opaque, leaving the pixels of colour 0 alone.
-inline void put_masked(uint8_t* d, uint32_t bits, uint8_t palette)
+inline void put_masked(uint8_t* d, uint32_t bits, bool mirrored, uint8_t palette)
 {
-    for (int i = 0; i < 8; ++i) {
-        const uint32_t c = bits >> (28 - 4 * i) & 15;
-        if (c)
-            d[i] = uint8_t(palette | c);
-    }
+    const uint64_t colours = spread_row(bits, mirrored);
+    // 0xFF in every byte whose colour is not 0 (colours are below 16, so the
+    // additions never carry into the next byte).
+    const uint64_t mask = ((colours + 0x7F * kEachByte) & 0x80 * kEachByte) >> 7 & kEachByte;
+    const uint64_t select = mask * 0xFF;
+    uint64_t old;
+    std::memcpy(&old, d, 8);
+    const uint64_t pixels = (old & ~select) | ((colours | palette * kEachByte) & select);
+    std::memcpy(d, &pixels, 8);
 }
 
 // Plane sizes in cells by register 16 code, as the line renderer reads them.

@@ -43,12 +43,10 @@ inline uint32_t pattern_address(const RowSetup& s, uint32_t entry, uint32_t row)
 template <bool Opaque>
 inline void put_entry_row(uint8_t* d, uint32_t bits, uint32_t entry)
 {
-    if (entry & 0x800)
-        bits = mirror_row(bits);
     if constexpr (Opaque)
-        put_opaque(d, bits, entry_palette(entry));
+        put_opaque(d, bits, entry & 0x800, entry_palette(entry));
     else
-        put_masked(d, bits, entry_palette(entry));
+        put_masked(d, bits, entry & 0x800, entry_palette(entry));
 }
 
 // Window geometry of a row: whether the whole row is window, and the window's
@@ -134,19 +132,30 @@ void draw_plane(int32_t row)
     }
 }
 
-// Follows the link bytes from sprite 0 into vdp_line_work.sprite_order.
-void build_sprite_order()
+// Follows the link bytes from sprite 0 into vdp_line_work.sprite_order, and
+// keeps the sprites whose rows reach this one for both sprite passes.
+void build_sprite_order(int32_t row)
 {
     const uint32_t table = vdp_state.regs[5] * 512u;
+    const bool interlace = vdp_state.regs[12] & 2;
     uint8_t* order = vdp_line_work.sprite_order;
     order[0] = 0;
     uint32_t links = 0;
+    uint32_t on_row = 0;
     uint32_t sprite = 0;
+    // Every sprite whose link is read is drawn: the last link read is not.
     do {
-        sprite = vram_byte(table + 8 * sprite + 3);
+        const uint32_t entry = table + 8 * sprite;
+        const uint32_t vpos = vram_word(entry);
+        const int32_t y = int32_t(interlace ? (vpos & 0x3FE) >> 1 : vpos & 0x1FF) - 128;
+        const int32_t last = 8 * int32_t(vram_byte(entry + 2) & 3) + 7;
+        if (row >= y && row - y <= last)
+            vdp_line_work.row_sprites[on_row++] = uint8_t(sprite);
+        sprite = vram_byte(entry + 3);
         order[++links] = uint8_t(sprite);
     } while (sprite != 0 && links < kMaxLinks);
     vdp_line_work.sprite_count = links;
+    vdp_line_work.row_sprite_count = on_row;
 }
 
 } // namespace
@@ -199,8 +208,8 @@ void vdp_draw_sprites_line(int32_t row, uint32_t priority)
     uint8_t* const line = vdp_line_work.row;
 
     // Later sprites of the list first, so that earlier ones end up in front.
-    for (uint32_t n = vdp_line_work.sprite_count; n-- > 0;) {
-        const uint32_t entry = table + 8 * vdp_line_work.sprite_order[n];
+    for (uint32_t n = vdp_line_work.row_sprite_count; n-- > 0;) {
+        const uint32_t entry = table + 8 * vdp_line_work.row_sprites[n];
         const uint32_t attributes = vram_word(entry + 4);
         if ((attributes & 0x8000) != want)
             continue;
@@ -262,7 +271,7 @@ void vdp_line_render(uint8_t* destination, uint32_t pitch, int32_t row)
         return;
     }
 
-    build_sprite_order();
+    build_sprite_order(row);
     vdp_draw_plane_b_low(row);
     vdp_draw_plane_a_low(row);
     vdp_draw_window_line(row, 0);
