@@ -8,12 +8,17 @@ using namespace fixture;
 
 TEST(CellRenderer, DrawsTheReferencePictures)
 {
-    struct Case { const char* name; bool shadow_highlight; };
-    const Case cases[] = {{"cell_shadow", true}, {"cell_plain", false}};
+    struct Case { const char* name; void (*setup)(); };
+    const Case cases[] = {
+        {"cell_shadow", [] { scene_cells(true); }},
+        {"cell_plain", [] { scene_cells(false); }},
+        {"cell_planes", [] { scene_planes(); }},
+        {"cell_hscroll_cell", [] { scene_hscroll(0x06); }},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        scene_cells(c.shadow_highlight);
-        expect_reference(c.name, render_cells(), 320, 224);
+        c.setup();
+        expect_reference(c.name, render_cells(), (vdp_state.regs[12] & 1) ? 320 : 256, 224);
     }
 }
 

@@ -10,6 +10,7 @@ TEST(LineRenderer, DrawsTheReferencePictures)
     struct Case { const char* name; void (*setup)(); };
     const Case cases[] = {
         {"line_planes", [] { scene_planes(); }},
+        {"line_planes", [] { scene_planes(); vdp_state.regs[11] = 0x01; }},  // mode 1 is mode 0
         {"line_hscroll_line", [] { scene_hscroll(0x07); }},
         {"line_hscroll_cell", [] { scene_hscroll(0x06); }},
         {"line_window_left_top", [] { scene_window(0x05, 0x04); }},

@@ -334,6 +334,8 @@ def cell_picture(s):
     plane(1, 1)
     plane(0, 1)
     sprites(1)
+    if not s.h40:   # the 32-cell picture is the left 256 columns
+        return 256, hgt, [pic[y * w + x] for y in range(hgt) for x in range(256)]
     return w, hgt, pic
 
 # ---------------------------------------------------------------- PNG
@@ -378,6 +380,8 @@ def main():
     write_png("line_window_right_bottom", *line_picture(Window(0x8C, 0x98)))
     write_png("cell_shadow", *cell_picture(Cells(True)))
     write_png("cell_plain", *cell_picture(Cells(False)))
+    write_png("cell_planes", *cell_picture(Planes()))
+    write_png("cell_hscroll_cell", *cell_picture(HScroll(0x06)))
 
 
 if __name__ == "__main__":
