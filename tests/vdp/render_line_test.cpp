@@ -162,3 +162,27 @@ TEST(LineRenderer, CellRowHelpersDrawOneFlippedPatternRow)
             EXPECT_EQ(row[i], c.expected[i]) << std::hex << c.entry << " at " << i;
     }
 }
+
+// Interlace: 64-byte patterns showing their even rows, halved vertical scroll
+// and sprite positions.
+TEST(LineRenderer, InterlaceUsesEveryOtherRowOfDoubleHeightPatterns)
+{
+    base(true);
+    vdp_state.regs[12] = 0x03;
+    std::memset(vdp_state.vram, 0, 64);   // plane A's pattern 0, 64 bytes now
+    for (uint32_t r = 0; r < 8; ++r) {
+        std::memset(&vdp_state.vram[3 * 64 + 8 * r], int((r + 1) * 0x11), 4);
+        std::memset(&vdp_state.vram[3 * 64 + 8 * r + 4], 0xFF, 4);
+    }
+    for (uint32_t i = 0; i < 64 * 32; ++i)
+        put_word(kPlaneB + 2 * i, 3);
+    put_vsram(1, 6);
+    put_word(kSprites, 2 * 128 + 20);
+    put_word(kSprites + 4, pal(1) | 3);
+    put_word(kSprites + 6, 128 + 200);
+    const auto picture = render_lines();
+    struct Case { uint32_t x, y; uint8_t expected; };
+    const Case cases[] = {{0, 0, 4}, {0, 4, 8}, {0, 5, 1}, {200, 10, 0x11}, {200, 12, 0x13}, {200, 18, 6}};
+    for (const auto& c : cases)
+        EXPECT_EQ(picture[c.y * 320 + c.x], c.expected) << c.x << "," << c.y;
+}
