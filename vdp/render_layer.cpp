@@ -62,16 +62,18 @@ uint8_t first_of(uint8_t k, std::initializer_list<uint8_t> values)
     return k;
 }
 
-// The composition of one pixel from its layers, by priority key.
+// The composition of one pixel from its layers by priority key: register 12
+// bit 3 (shadow/highlight) | sprite high 4 | plane A high 2 | plane B high 1.
 uint8_t compose(uint32_t key, uint8_t s, uint8_t a, uint8_t b, uint8_t k)
 {
-    // Below an operator sprite pixel: shadowed, highlighted or as it is.
-    const auto by_operator = [s](uint8_t under) -> uint8_t {
+    // A sprite pixel of 0 or an operator lets `under` through (shadowed or
+    // highlighted by the operator); any other sprite pixel is shown itself.
+    const auto through_sprite = [s](uint8_t under) -> uint8_t {
         if (s == kShadowOperator)
             return under | 0x80;
         if (s == kHighlightOperator)
             return under | 0x40;
-        return under;
+        return s ? s : under;
     };
     switch (key) {
     case 0: case 4: case 6: case 7: return first_of(k, {s, a, b});
@@ -81,27 +83,18 @@ uint8_t compose(uint32_t key, uint8_t s, uint8_t a, uint8_t b, uint8_t k)
     case 5: return first_of(k, {s, b, a});
     case 8:
     case 12:
+        // Nothing of priority: all shadowed but what a normal sprite covers
+        // (itself shadowed without sprite priority).
         if (s == 0 || s == kShadowOperator)
             return first_of(k, {a, b}) | 0x80;
         if (s == kHighlightOperator)
             return first_of(k, {a, b});
         return key == 8 ? s | 0x80 : s;
-    case 9:
-        if (b)
-            return b;
-        return (s == 0 || s == kShadowOperator || s == kHighlightOperator) ? by_operator(first_of(k, {a})) : s;
-    case 10:
-        if (a)
-            return a;
-        return (s == 0 || s == kShadowOperator || s == kHighlightOperator) ? by_operator(first_of(k, {b})) : s;
-    case 11:
-        if (a || b)
-            return a ? a : b;
-        return (s == 0 || s == kShadowOperator || s == kHighlightOperator) ? by_operator(k) : s;
-    case 13:
-        return (s == 0 || s == kShadowOperator || s == kHighlightOperator) ? by_operator(first_of(k, {b, a})) : s;
-    default: // 14, 15
-        return (s == 0 || s == kShadowOperator || s == kHighlightOperator) ? by_operator(first_of(k, {a, b})) : s;
+    case 9: return b ? b : through_sprite(first_of(k, {a}));
+    case 10: return a ? a : through_sprite(first_of(k, {b}));
+    case 11: return a ? a : b ? b : through_sprite(k);
+    case 13: return through_sprite(first_of(k, {b, a}));
+    default: return through_sprite(first_of(k, {a, b}));   // 14, 15
     }
 }
 
