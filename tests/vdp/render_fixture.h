@@ -152,9 +152,10 @@ inline void scene_hscroll(uint8_t mode)
 }
 
 // Window over plane A, with registers 17 and 18 as given; plane A scrolled 3.
-inline void scene_window(uint8_t r17, uint8_t r18)
+inline void scene_window(uint8_t r17, uint8_t r18, bool h40 = true)
 {
-    base(true);
+    base(h40);
+    const uint32_t window_width = h40 ? 64 : 32;
     vdp_state.regs[17] = r17;
     vdp_state.regs[18] = r18;
     put_hscroll(0, 3, 0);
@@ -167,7 +168,8 @@ inline void scene_window(uint8_t r17, uint8_t r18)
                 w = kHigh | pal(1) | 16;
             else if (col == 9)
                 w = pal(2) | 17;
-            put_name(kWindow, 64, col, row, w);
+            if (col < window_width)
+                put_name(kWindow, window_width, col, row, w);
         }
 }
 

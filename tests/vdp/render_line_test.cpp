@@ -15,6 +15,7 @@ TEST(LineRenderer, DrawsTheReferencePictures)
         {"line_hscroll_cell", [] { scene_hscroll(0x06); }},
         {"line_window_left_top", [] { scene_window(0x05, 0x04); }},
         {"line_window_right_bottom", [] { scene_window(0x8C, 0x98); }},
+        {"line_window_h32", [] { scene_window(0x83, 0x03, false); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -140,8 +140,9 @@ class HScroll(Scene):
 
 
 class Window(Scene):
-    def __init__(self, r17, r18):
-        self.r17, self.r18 = r17, r18
+    def __init__(self, r17, r18, h40=True):
+        self.r17, self.r18, self.h40 = r17, r18, h40
+        self.r12 = 0x01 if h40 else 0
 
     def hscroll(self, plane, line):
         return (3, 0)[plane]
@@ -378,6 +379,7 @@ def main():
     write_png("line_hscroll_cell", *line_picture(HScroll(0x06)))
     write_png("line_window_left_top", *line_picture(Window(0x05, 0x04)))
     write_png("line_window_right_bottom", *line_picture(Window(0x8C, 0x98)))
+    write_png("line_window_h32", *line_picture(Window(0x83, 0x03, False)))
     write_png("cell_shadow", *cell_picture(Cells(True)))
     write_png("cell_plain", *cell_picture(Cells(False)))
     write_png("cell_planes", *cell_picture(Planes()))
