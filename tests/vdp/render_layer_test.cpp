@@ -17,16 +17,25 @@ std::vector<uint8_t> layer_line(int32_t line)
 } // namespace
 
 // Without window and shadow/highlight it composes the planes scene as the
-// line renderer paints it.
-TEST(LayerRenderer, ComposesThePlanesScene)
+// line renderer paints it; with shadow/highlight, column scroll and operator
+// sprites, as the key table says.
+TEST(LayerRenderer, DrawsTheReferencePictures)
 {
-    scene_planes();
-    std::vector<uint8_t> picture;
-    for (int32_t line = 0; line < 224; ++line) {
-        const auto row = layer_line(line);
-        picture.insert(picture.end(), row.begin(), row.end());
+    struct Case { const char* name; void (*setup)(); };
+    const Case cases[] = {
+        {"line_planes", [] { scene_planes(); }},
+        {"layer_shadow", [] { scene_cells(true); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.setup();
+        std::vector<uint8_t> picture;
+        for (int32_t line = 0; line < 224; ++line) {
+            const auto row = layer_line(line);
+            picture.insert(picture.end(), row.begin(), row.end());
+        }
+        expect_reference(c.name, picture, 320, 224);
     }
-    expect_reference("line_planes", picture, 320, 224);
 }
 
 // A chain of sprites on one line, all at x = 0 but the last one the limits

@@ -339,6 +339,91 @@ def cell_picture(s):
         return 256, hgt, [pic[y * w + x] for y in range(hgt) for x in range(256)]
     return w, hgt, pic
 
+# ---------------------------------------------------------------- older layer renderer
+
+
+def layer_compose(key, s, a, b, k):
+    """One pixel of the older renderer from its sprite, A, B and backdrop."""
+    def first(*values):
+        for v in values:
+            if v:
+                return v
+        return k
+
+    def by_sprite(under):
+        # No sprite pixel or an operator: what is under, shadowed by 0x3F and
+        # highlighted by 0x3E; any other sprite pixel shows itself.
+        return {0: under, 0x3F: under | 0x80, 0x3E: under | 0x40}.get(s, s)
+
+    if key in (0, 4, 6, 7):
+        return first(s, a, b)
+    if key == 1:
+        return first(b, s, a)
+    if key == 2:
+        return first(a, s, b)
+    if key == 3:
+        return first(a, b, s)
+    if key == 5:
+        return first(s, b, a)
+    if key in (8, 12):
+        if s in (0, 0x3F):
+            return first(a, b) | 0x80
+        if s == 0x3E:
+            return first(a, b)
+        return s | 0x80 if key == 8 else s
+    if key == 9:
+        return b or by_sprite(first(a))
+    if key == 10:
+        return a or by_sprite(first(b))
+    if key == 11:
+        return a or b or by_sprite(k)
+    if key == 13:
+        return by_sprite(first(b, a))
+    return by_sprite(first(a, b))
+
+
+def layer_picture(s):
+    """The older renderer's lines: separate buffers, then the key table.
+
+    Valid for scenes without a window, interlace or sprites beyond the
+    per-line limits."""
+    w = 320 if s.h40 else 256
+    k = s.r7 & 63
+    out = []
+    for n in range(224):
+        spr, pa, pb, pri = [0] * 320, [0] * 320, [0] * 320, [0] * 320
+        on_line = [sp for sp in s.sprites if sp[1] <= n < sp[1] + 8 * sp[3]]
+        for sx, sy, sw, sh, attr in reversed(on_line):
+            for x in range(max(sx, 0), min(sx + 8 * sw, w)):
+                dx, dy = x - sx, n - sy
+                if attr & HFLIP:
+                    dx = 8 * sw - 1 - dx
+                if attr & VFLIP:
+                    dy = 8 * sh - 1 - dy
+                c = pattern_pixel((attr & 0x7FF) + (dx // 8) * sh + dy // 8, dx % 8, dy % 8)
+                if c:
+                    spr[x] = ((attr >> 13) & 3) * 16 + c
+                    pri[x] = (pri[x] & ~4) | (4 if attr & HIGH else 0)
+        for p, buf, bit in ((0, pa, 2), (1, pb, 1)):
+            mode = s.r11 & 3
+            entry = {0: 0, 1: n & 7, 2: n & ~7, 3: n}[mode]
+            h = s.hscroll(p, entry)
+            for x in range(w):
+                if not s.r11 & 4:
+                    v = s.vsram(p)
+                elif x < (h & 15):
+                    v = 0
+                else:
+                    v = s.vsram(2 * ((x - (h & 15)) // 16) + p)
+                px, py = (x - h) % (s.width_cells * 8), (n + v) % (s.height_cells * 8)
+                e = (s.a, s.b)[p](px // 8, py // 8)
+                c, val = entry_pixel(e, px % 8, py % 8)
+                buf[x] = val if c else 0
+                if e & HIGH:
+                    pri[x] |= bit
+        out += [layer_compose((s.r12 & 8) | pri[x], spr[x], pa[x], pb[x], k) for x in range(320)]
+    return 320, 224, out
+
 # ---------------------------------------------------------------- PNG
 
 
@@ -384,6 +469,7 @@ def main():
     write_png("cell_plain", *cell_picture(Cells(False)))
     write_png("cell_planes", *cell_picture(Planes()))
     write_png("cell_hscroll_cell", *cell_picture(HScroll(0x06)))
+    write_png("layer_shadow", *layer_picture(Cells(True)))
 
 
 if __name__ == "__main__":
