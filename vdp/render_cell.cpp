@@ -118,8 +118,9 @@ void vdp_plotcell(uint32_t pattern, uint32_t palette, uint32_t flags, uint8_t* p
     kPlotters[flags](pattern, palette & 3, picture, pitch, x, y);
 }
 
-void vdp_cell_draw_plane(uint32_t plane, uint32_t priority, uint8_t* picture, uint32_t pitch)
+void vdp_cell_draw_plane(uint32_t which, uint32_t priority, uint8_t* picture, uint32_t pitch)
 {
+    const uint32_t plane = which ? 1 : 0;   // 0 = A, anything else B
     const uint8_t* regs = vdp_state.regs;
     if (plane == 0 && window_covers_screen())
         return;

@@ -183,8 +183,9 @@ void vdp_layer_sprites(int32_t line, uint8_t* priorities, uint8_t* sprites)
     }
 }
 
-void vdp_layer_plane(int32_t line, uint8_t* priorities, uint8_t* pixels, uint32_t plane)
+void vdp_layer_plane(int32_t line, uint8_t* priorities, uint8_t* pixels, uint32_t which)
 {
+    const uint32_t plane = which ? 1 : 0;   // 0 = A, anything else B
     const uint8_t* regs = vdp_state.regs;
     const LayerSetup s = layer_setup();
     int32_t from = 0;
