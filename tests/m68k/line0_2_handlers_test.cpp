@@ -235,6 +235,35 @@ TEST_F(Lines0to2, StatusRegisterFormsInUserMode)
     }
 }
 
+struct flag_case {
+    const char* what;
+    std::initializer_list<uint16_t> words;
+    uint32_t d0_before, sr_before, d0_after, sr_after;
+};
+
+// The add, subtract and compare rules at each size (CMPI keeps X).
+TEST_F(Lines0to2, ArithmeticFlagRules)
+{
+    const flag_case cases[] = {
+        {"SUBI.B #1 borrows", {0x0400, 0x0001}, 0x12345600, 0x2700, 0x123456FF, 0x2719},
+        {"SUBI.B #0 from 0", {0x0400, 0x0000}, 0x12345600, 0x2711, 0x12345600, 0x2704},
+        {"SUBI.L #1 overflows", {0x0480, 0, 1}, 0x80000000, 0x2700, 0x7FFFFFFF, 0x2702},
+        {"ADDI.W #1 overflows", {0x0640, 0x0001}, 0x00007FFF, 0x2711, 0x00008000, 0x270A},
+        {"ADDI.L #1 carries", {0x0680, 0, 1}, 0xFFFFFFFF, 0x2700, 0x00000000, 0x2715},
+        {"ADDI.B #$80 to $80", {0x0600, 0x0080}, 0xAAAAAA80, 0x2700, 0xAAAAAA00, 0x2717},
+        {"CMPI.B #$80 against $7F", {0x0C00, 0x0080}, 0x0000007F, 0x2710, 0x0000007F, 0x271B},
+        {"CMPI.W equal", {0x0C40, 0x0005}, 0xFFFF0005, 0x2700, 0xFFFF0005, 0x2704},
+        {"CMPI.L borrow keeps X", {0x0C80, 0, 2}, 0x00000001, 0x2700, 0x00000001, 0x2709},
+    };
+    for (const auto& c : cases) {
+        r[0] = c.d0_before;
+        cpu68k_regs.sr = c.sr_before;
+        step(c.words);
+        EXPECT_EQ(r[0], c.d0_after) << c.what;
+        EXPECT_EQ(cpu68k_regs.sr, c.sr_after) << c.what;
+    }
+}
+
 struct routing_case {
     const char* what;
     std::initializer_list<uint16_t> words;
