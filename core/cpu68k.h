@@ -107,6 +107,7 @@ struct ipc_list {
     uint32_t start_pc;
     uint32_t total_clocks;
     ipc* records() { return reinterpret_cast<ipc*>(this + 1); }
+    const ipc* records() const { return reinterpret_cast<const ipc*>(this + 1); }
 };
 
 constexpr uint32_t CPU68K_BLOCK_BUCKETS = 16384;

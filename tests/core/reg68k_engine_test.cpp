@@ -42,7 +42,7 @@ protected:
     static std::vector<ipc> records(const ipc_list* l)
     {
         std::vector<ipc> v;
-        for (const ipc* i = const_cast<ipc_list*>(l)->records(); i->handler; ++i)
+        for (const ipc* i = l->records(); i->handler; ++i)
             v.push_back(*i);
         return v;
     }
