@@ -166,7 +166,7 @@ std::string handler_name(const iib& d, bool flags)
             m += "i";
         else if (line5)
             m += "q";
-        else if (d.mnemonic == 15 && d.stype == addr_postinc)
+        else if (d.mnemonic == 15 && d.dtype == addr_postinc)
             m = "cmpm";
         else if (d.mnemonic == 15 && d.dtype == addr_reg)
             m = "cmpa";
@@ -218,6 +218,14 @@ const char* cpu68k_handler_name(int slot)
         return all;
     }();
     return (*names)[slot].c_str();
+}
+
+cpu68k_handler cpu68k_find_handler(const char* name)
+{
+    for (int s = 0; s < CPU68K_HANDLER_SLOTS; ++s)
+        if (std::strcmp(cpu68k_handler_name(s), name) == 0)
+            return cpu68k_handler_table[s];
+    return nullptr;
 }
 
 void cpu68k_op_unbuilt(const ipc* p)

@@ -107,6 +107,7 @@ struct ipc_list {
     uint32_t start_pc;
     uint32_t total_clocks;
     ipc* records() { return reinterpret_cast<ipc*>(this + 1); }
+    const ipc* records() const { return reinterpret_cast<const ipc*>(this + 1); }
 };
 
 constexpr uint32_t CPU68K_BLOCK_BUCKETS = 16384;
@@ -139,6 +140,8 @@ ipc_list* cpu68k_build_ipc_list(uint32_t start);
 void cpu68k_flush_cache();
 // The handler name of a table slot (cpu68k_op_...), for messages and tests.
 const char* cpu68k_handler_name(int slot);
+// The function in the slot of that name (nullptr for an unknown name).
+cpu68k_handler cpu68k_find_handler(const char* name);
 // The one function that stands in every slot whose family is not built yet.
 void cpu68k_op_unbuilt(const ipc* p);
 

@@ -61,6 +61,12 @@
 // slots no family claims keep `cpu68k_op_unbuilt`, which stops the
 // emulation with the definition's handler name. The worked example is
 // m68k/line7.cpp.
+//
+// Checking a family. The reference runner (tests/m68k/reference_test.cpp)
+// runs the single-step cases of every family that has handlers and fails on
+// any difference outside its table of deliberate deviations; its output
+// lists cases, passes, exclusions and the first diffs per family. Handlers
+// can be called by name in tests through cpu68k_find_handler().
 #pragma once
 
 #include <algorithm>

@@ -153,14 +153,19 @@ TEST_F(Cpu68kTable, HandlerSlotsAndNames)
         {2 * 1062, "cpu68k_op_bsr_b_field8"},
         {2 * 1063 + 1, "cpu68k_op_moveq_l_field8_signed_data_reg_flags"},
         {2 * 1301, "cpu68k_op_cmpm_b_addr_postinc_addr_postinc"},
+        {2 * 1232 + 1, "cpu68k_op_cmp_b_addr_postinc_data_reg_flags"},
         {2 * 1304, "cpu68k_op_cmpa_l_data_reg_addr_reg"},
         {2 * 1513 + 1, "cpu68k_op_lsr_l_data_reg_data_reg_flags"},
         {2 * 1600, "cpu68k_op_roxl_w_imm_implied_addr_predec"},
         {2 * 1612, "cpu68k_op_line_a_field12"},
         {2 * 1613 + 1, "cpu68k_op_line_f_field12"},
     };
-    for (auto [slot, name] : names)
+    for (auto [slot, name] : names) {
         EXPECT_STREQ(cpu68k_handler_name(slot), name) << slot;
+        EXPECT_EQ(cpu68k_find_handler(name), cpu68k_handler_table[slot]) << name;
+    }
+    EXPECT_EQ(cpu68k_find_handler("cpu68k_op_moveq_l_field8_signed_data_reg_flags"), cpu68k_handler_table[2127]);
+    EXPECT_EQ(cpu68k_find_handler("cpu68k_op_nothing"), nullptr);
 }
 
 // Corrupt tables: each check reports its own message.

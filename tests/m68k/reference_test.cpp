@@ -104,10 +104,16 @@ bool work_ram_alias(const case_view& c)
     return false;
 }
 
+// A long access at 0xFFFFFE reaches 0xFFFFFE-0x000001 on a real 68000; an
+// instruction whose own words wrap there is not one.
 bool long_at_end_of_memory(const case_view& c)
 {
     const auto a = listed_addresses(c);
-    return std::binary_search(a.begin(), a.end(), 0xFFFFFFu) && std::binary_search(a.begin(), a.end(), 0u);
+    for (uint32_t x : {0xFFFFFEu, 0xFFFFFFu, 0u, 1u})
+        if (!std::binary_search(a.begin(), a.end(), x))
+            return false;
+    const uint32_t pc = c.reg("pc") & 0xFFFFFF;
+    return !(c.def && pc + 2 * c.def->length > 0x1000000);
 }
 
 constexpr uint16_t EXCLUDE = 0;
