@@ -84,8 +84,10 @@ TEST_F(Lines0to2, HandlerNames)
         {423, "cpu68k_op_movea_l_pc_disp_addr_reg"},
         {425, "cpu68k_op_movea_l_imm_long_addr_reg"},
     };
-    for (auto [n, name] : names)
+    for (auto [n, name] : names) {
         EXPECT_STREQ(cpu68k_handler_name(2 * n), name) << n;
+        EXPECT_EQ(cpu68k_find_handler(name), cpu68k_handler_table[2 * n]) << name;
+    }
     EXPECT_STREQ(cpu68k_handler_name(2 * 221 + 1), "cpu68k_op_bset_l_data_reg_data_reg_flags");
     EXPECT_STREQ(cpu68k_handler_name(2 * 317 + 1), "cpu68k_op_move_b_imm_byte_abs_long_flags");
 }
