@@ -100,7 +100,7 @@ TEST_F(VdpDma, CopyFrom68kMemory)
             break;
         }
         case VDP_CRAM_WRITE:
-            EXPECT_EQ(cram_word(c.target_address / 2), w0 & 0xFFFF);
+            EXPECT_EQ(cram_word(c.target_address / 2), w0);
             EXPECT_EQ(cram_word(c.target_address / 2 + 1), w1);
             break;
         default:
