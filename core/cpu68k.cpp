@@ -54,23 +54,6 @@ int field_width(uint32_t type)
     return 0;
 }
 
-// Puts every family's handlers into their slots; unclaimed slots keep the
-// stand-in.
-int install_families()
-{
-    for (auto& h : cpu68k_handler_table)
-        h = cpu68k_op_unbuilt;
-    for (const m68k::family* f : m68k_families)
-        for (const m68k::slot& s : f->slots) {
-            cpu68k_handler& plain = cpu68k_handler_table[2 * s.definition];
-            if (plain != cpu68k_op_unbuilt)
-                return init_failure("CPU definition #%d has two handler families (%s)", int(s.definition), f->name);
-            plain = s.plain;
-            cpu68k_handler_table[2 * s.definition + 1] = s.flags;
-        }
-    return 0;
-}
-
 uint16_t be16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
 uint32_t sext8(uint32_t v) { return uint32_t(int32_t(int8_t(v))); }
 uint32_t sext16(uint32_t v) { return uint32_t(int32_t(int16_t(v))); }
@@ -220,6 +203,21 @@ const char* cpu68k_handler_name(int slot)
     return (*names)[slot].c_str();
 }
 
+int m68k_install_families(std::span<const m68k::family* const> families)
+{
+    for (auto& h : cpu68k_handler_table)
+        h = cpu68k_op_unbuilt;
+    for (const m68k::family* f : families)
+        for (const m68k::slot& s : f->slots) {
+            cpu68k_handler& plain = cpu68k_handler_table[2 * s.definition];
+            if (plain != cpu68k_op_unbuilt)
+                return init_failure("CPU definition #%d has two handler families (%s)", int(s.definition), f->name);
+            plain = s.plain;
+            cpu68k_handler_table[2 * s.definition + 1] = s.flags;
+        }
+    return 0;
+}
+
 cpu68k_handler cpu68k_find_handler(const char* name)
 {
     for (int s = 0; s < CPU68K_HANDLER_SLOTS; ++s)
@@ -284,7 +282,7 @@ int cpu68k_init()
 {
     std::memset(&cpu68k_regs, 0, sizeof cpu68k_regs);
     cpu68k_hold = 0;
-    if (install_families())
+    if (m68k_install_families(m68k_families))
         return 1;
     if (cpu68k_build_tables(cpu68k_definitions.data(), CPU68K_DEFINITIONS))
         return 1;

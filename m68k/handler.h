@@ -461,3 +461,7 @@ template <class... Ranges> constexpr family family_of(const char* name)
 
 // Every family the core installs (m68k/families.cpp).
 extern const std::span<const m68k::family* const> m68k_families;
+
+// Fills cpu68k_handler_table from the families, unclaimed slots with
+// cpu68k_op_unbuilt; 1 when two families claim one definition.
+int m68k_install_families(std::span<const m68k::family* const> families);
