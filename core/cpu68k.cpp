@@ -188,8 +188,6 @@ std::string handler_name(const iib& d, bool flags)
     return name;
 }
 
-[[noreturn]] void out_of_memory(const char* fmt, uint32_t pc) { ui_emulation_error(fmt, pc); }
-
 } // namespace
 
 const char* cpu68k_handler_name(int slot)
@@ -255,6 +253,10 @@ int cpu68k_build_tables(const iib* definitions, int count)
         if ((w & 0xFFFF) != 0xFFFF)
             return init_failure("CPU definition #%d incorrect (0x%x)", n, w & 0xFFFF);
 
+        // A table longer than the handler table (a test's) maps to no handlers.
+        const cpu68k_handler_pair pair = n < CPU68K_DEFINITIONS
+                                             ? cpu68k_handler_pair{cpu68k_handler_table[2 * n], cpu68k_handler_table[2 * n + 1]}
+                                             : cpu68k_handler_pair{};
         const bool skip_zero = d.nonzero_field() && (d.stype == quick3 || d.stype == field4 || d.stype == field8);
         for (uint32_t s = 0; s < (1u << sw); ++s) {
             if (skip_zero && s == 0)
@@ -263,7 +265,7 @@ int cpu68k_build_tables(const iib* definitions, int count)
                 const uint16_t op = uint16_t(d.bits | s << spos | t << dpos);
                 if (cpu68k_iib_by_opcode[op])
                     return init_failure("CPU definition #%d conflicts (0x%x)", n, unsigned(op));
-                cpu68k_handlers_by_opcode[op] = {cpu68k_handler_table[2 * n], cpu68k_handler_table[2 * n + 1]};
+                cpu68k_handlers_by_opcode[op] = pair;
                 cpu68k_iib_by_opcode[op] = &d;
                 ++cpu68k_mapped_count;
             }
@@ -341,7 +343,7 @@ ipc_list* cpu68k_build_ipc_list(uint32_t start)
                 room += 16;
                 auto* grown = static_cast<ipc_list*>(std::realloc(list, bytes(room)));
                 if (grown == nullptr)
-                    out_of_memory("Out of memory whilst making ipc list @ %08X", pc);
+                    ui_emulation_error("Out of memory whilst making ipc list @ %08X", pc);
                 list = grown;
             }
             const uint32_t page = pc >> 12;
