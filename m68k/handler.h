@@ -65,7 +65,8 @@
 // Names. Each slot's function goes by its handler name
 // (cpu68k_op_<mnemonic>[_<condition>][_<size>][_<source>][_<destination>]
 // [_flags]), derived from its definition: cpu68k_handler_name(slot) gives it
-// and cpu68k_find_handler(name) the function, for messages and tests.
+// and cpu68k_find_handler(name) the function; m68k/handler_names.h holds a
+// reference to each slot under its name (cpu68k_op_bra_w_imm_word(&rec)).
 //
 // Checking a family. The reference runner (tests/m68k/reference_test.cpp)
 // runs the single-step cases of every family that has handlers and fails on
