@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <string>
 
@@ -39,15 +38,16 @@ TEST(HandlerNames, EveryNameRefersToItsSlot)
         write_header();
     std::ifstream header(header_path);
     ASSERT_TRUE(header) << "m68k/handler_names.h not found";
-    const std::regex line(R"(inline cpu68k_handler& (\w+) = cpu68k_handler_table\[(\d+)\];)");
+    // Lines of the form: inline cpu68k_handler& <name> = cpu68k_handler_table[<slot>];
+    const std::string head = "inline cpu68k_handler& ", mid = " = cpu68k_handler_table[";
     std::set<int> slots;
     std::string text;
     while (std::getline(header, text)) {
-        std::smatch m;
-        if (!std::regex_match(text, m, line))
+        const size_t m = text.find(mid);
+        if (text.rfind(head, 0) != 0 || m == std::string::npos)
             continue;
-        const int slot = std::stoi(m[2]);
-        EXPECT_EQ(m[1].str(), cpu68k_handler_name(slot));
+        const int slot = std::stoi(text.substr(m + mid.size()));
+        EXPECT_EQ(text.substr(head.size(), m - head.size()), cpu68k_handler_name(slot));
         slots.insert(slot);
     }
     EXPECT_EQ(slots.size(), 2883u);
