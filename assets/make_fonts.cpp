@@ -168,7 +168,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "make_fonts: cannot load DejaVu Sans from %s\n", argv[1]);
         return 1;
     }
-    font_spec big{"font_big_coverage", 256, 16, 14, 11, 13, 1, true, {}};
+    font_spec big{"font_big_coverage", 256, 16, 15, 12, 13, 1, true, {}};
     big_widths(big.widths);
     font_spec small{"font_small_coverage", 192, 12, 11, 11, 10, 1, false, {}};
     small_widths(small.widths);
