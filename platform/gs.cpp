@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "platform/gs_regs.h"
 
@@ -40,16 +41,19 @@ struct transfer_t {
 };
 
 struct gs_state_t {
-    std::unique_ptr<uint8_t[]> vram;
+    std::unique_ptr<uint8_t[]> vram = std::make_unique<uint8_t[]>(GS_LOCAL_MEMORY_SIZE);
     // Privileged registers.
     uint64_t pmode, smode1, smode2, dispfb1, display1, dispfb2, display2, bgcolor, csr, imr, busdir;
     // General registers that are not per context.
     uint64_t prim, rgbaq, st, uv, fog, prmodecont, prmode, texclut, scanmsk, texa, fogcol, dimx,
         dthe, colclamp, pabe, bitbltbuf, trxpos, trxreg, trxdir, label, signal;
     gs_context_t ctx[2];
-    uint32_t clut[256];  // the colour table loaded by TEX0 (RGBA8; 16-bit entries widened)
-    uint16_t clut16[256];
+    uint32_t clut[256];  // the colour table loaded by TEX0 (32-bit entries)
+    uint16_t clut16[256]; // (16-bit entries)
     bool clut_is16;
+    uint32_t clut_rgba[256]; // the table as sampled: 16-bit entries widened with clut_texa
+    uint64_t clut_texa;
+    bool clut_stale;
     gs_vertex_t queue[3];
     uint32_t queued;
     uint32_t strip_count;
@@ -59,12 +63,8 @@ struct gs_state_t {
 };
 gs_state_t synth;
 
-uint8_t* vram()
-{
-    if (!synth.vram)
-        synth.vram = std::make_unique<uint8_t[]>(GS_LOCAL_MEMORY_SIZE);
-    return synth.vram.get();
-}
+inline uint8_t* vram() { return synth.vram.get(); }
+constexpr uint32_t MEMORY_MASK = GS_LOCAL_MEMORY_SIZE - 1;
 
 constexpr uint32_t bits(uint64_t v, int lo, int count) { return static_cast<uint32_t>((v >> lo) & ((uint64_t{1} << count) - 1)); }
 
@@ -82,46 +82,53 @@ uint32_t format_bits(uint32_t format)
 }
 
 // Reads one stored value (colour word, index or depth) of a linear buffer.
-uint32_t load(uint32_t base, uint32_t width, uint32_t bpp, uint32_t x, uint32_t y)
+// Addresses wrap at the end of local memory.
+inline uint32_t load(uint32_t base, uint32_t width, uint32_t bpp, uint32_t x, uint32_t y)
 {
     const uint64_t pixel = uint64_t{y} * width + x;
-    const uint64_t bit = uint64_t{base} * 8 + pixel * bpp;
-    const uint32_t byte = static_cast<uint32_t>((bit / 8) % GS_LOCAL_MEMORY_SIZE);
     const uint8_t* m = vram();
     switch (bpp) {
-    case 4: return (m[byte] >> (bit & 4)) & 0xF;
-    case 8: return m[byte];
-    case 16: return m[byte] | m[(byte + 1) % GS_LOCAL_MEMORY_SIZE] << 8;
-    default: {
+    case 32: {
+        const uint32_t byte = static_cast<uint32_t>(base + pixel * 4) & MEMORY_MASK & ~3u;
         uint32_t v;
-        if (byte + 4 <= GS_LOCAL_MEMORY_SIZE)
-            std::memcpy(&v, m + byte, 4);
-        else
-            v = 0;
+        std::memcpy(&v, m + byte, 4);
         return v;
+    }
+    case 16: {
+        const uint32_t byte = static_cast<uint32_t>(base + pixel * 2) & MEMORY_MASK & ~1u;
+        return m[byte] | m[byte + 1] << 8;
+    }
+    case 8: return m[static_cast<uint32_t>(base + pixel) & MEMORY_MASK];
+    default: {
+        const uint64_t nibble = uint64_t{base} * 2 + pixel;
+        return (m[static_cast<uint32_t>(nibble >> 1) & MEMORY_MASK] >> ((nibble & 1) * 4)) & 0xF;
     }
     }
 }
 
-void store(uint32_t base, uint32_t width, uint32_t bpp, uint32_t x, uint32_t y, uint32_t value)
+inline void store(uint32_t base, uint32_t width, uint32_t bpp, uint32_t x, uint32_t y, uint32_t value)
 {
     const uint64_t pixel = uint64_t{y} * width + x;
-    const uint64_t bit = uint64_t{base} * 8 + pixel * bpp;
-    const uint32_t byte = static_cast<uint32_t>((bit / 8) % GS_LOCAL_MEMORY_SIZE);
     uint8_t* m = vram();
     switch (bpp) {
-    case 4:
-        m[byte] = static_cast<uint8_t>((bit & 4) ? (m[byte] & 0x0F) | (value & 0xF) << 4 : (m[byte] & 0xF0) | (value & 0xF));
+    case 32: {
+        const uint32_t byte = static_cast<uint32_t>(base + pixel * 4) & MEMORY_MASK & ~3u;
+        std::memcpy(m + byte, &value, 4);
         break;
-    case 8: m[byte] = static_cast<uint8_t>(value); break;
-    case 16:
+    }
+    case 16: {
+        const uint32_t byte = static_cast<uint32_t>(base + pixel * 2) & MEMORY_MASK & ~1u;
         m[byte] = static_cast<uint8_t>(value);
-        m[(byte + 1) % GS_LOCAL_MEMORY_SIZE] = static_cast<uint8_t>(value >> 8);
+        m[byte + 1] = static_cast<uint8_t>(value >> 8);
         break;
-    default:
-        if (byte + 4 <= GS_LOCAL_MEMORY_SIZE)
-            std::memcpy(m + byte, &value, 4);
+    }
+    case 8: m[static_cast<uint32_t>(base + pixel) & MEMORY_MASK] = static_cast<uint8_t>(value); break;
+    default: {
+        const uint64_t nibble = uint64_t{base} * 2 + pixel;
+        uint8_t& b = m[static_cast<uint32_t>(nibble >> 1) & MEMORY_MASK];
+        b = static_cast<uint8_t>((nibble & 1) ? (b & 0x0F) | (value & 0xF) << 4 : (b & 0xF0) | (value & 0xF));
         break;
+    }
     }
 }
 
@@ -175,7 +182,25 @@ void transfer_data(const uint8_t* data, uint32_t bytes)
         return;
     const uint32_t bpp = format_bits(t.format);
     const uint32_t step = std::max(bpp / 8, 1u);
-    for (uint32_t i = 0; i < bytes && t.active; i += step) {
+    uint32_t i = 0;
+    if (bpp >= 8) {
+        // Whole runs of a row at once while they stay inside local memory.
+        while (i < bytes && t.active) {
+            const uint32_t pixels = std::min((bytes - i) / step, t.width - t.x);
+            const uint64_t at = t.address + (uint64_t{t.y0 + t.y} * t.buffer_width + t.x0 + t.x) * step;
+            if (pixels == 0 || at + uint64_t{pixels} * step > GS_LOCAL_MEMORY_SIZE)
+                break;
+            std::memcpy(vram() + at, data + i, size_t{pixels} * step);
+            i += pixels * step;
+            t.x += pixels;
+            if (t.x == t.width) {
+                t.x = 0;
+                if (++t.y == t.height)
+                    t.active = false;
+            }
+        }
+    }
+    for (; i < bytes && t.active; i += step) {
         uint32_t value;
         uint32_t count = 1; // pixels in this step
         switch (bpp) {
@@ -238,19 +263,24 @@ int32_t wrap(int32_t c, uint32_t size, uint32_t mode, uint32_t lo, uint32_t hi)
     }
 }
 
-uint32_t sample(const texture_t& t, int32_t u, int32_t v)
+// The texel at wrapped coordinates.
+inline uint32_t texel(const texture_t& t, uint32_t x, uint32_t y)
 {
-    const uint32_t x = static_cast<uint32_t>(wrap(u, t.tw, t.wms, t.minu, t.maxu));
-    const uint32_t y = static_cast<uint32_t>(wrap(v, t.th, t.wmt, t.minv, t.maxv));
     const uint32_t raw = load(t.base, t.width, t.bpp, x, y);
     switch (t.format) {
     case gs::PSMCT32: return raw;
     case gs::PSMCT24: return (raw & 0xFFFFFF) | (bits(t.texa, 15, 1) && (raw & 0xFFFFFF) == 0 ? 0 : bits(t.texa, 0, 8) << 24);
     case gs::PSMCT16: case gs::PSMCT16S: return widen16(raw, t.texa);
     case gs::PSMT8: case gs::PSMT4:
-        return synth.clut_is16 ? widen16(synth.clut16[raw], t.texa) : synth.clut[raw];
+        return synth.clut_rgba[raw];
     default: return raw;
     }
+}
+
+uint32_t sample(const texture_t& t, int32_t u, int32_t v)
+{
+    return texel(t, static_cast<uint32_t>(wrap(u, t.tw, t.wms, t.minu, t.maxu)),
+                 static_cast<uint32_t>(wrap(v, t.th, t.wmt, t.minv, t.maxv)));
 }
 
 // Loads the colour table that TEX0 names into the table cache.
@@ -268,6 +298,7 @@ void load_clut(uint64_t tex0)
     const bool is16 = cpsm == gs::PSMCT16 || cpsm == gs::PSMCT16S;
     const uint32_t bpp = is16 ? 16 : 32;
     synth.clut_is16 = is16;
+    synth.clut_stale = true;
     for (uint32_t i = 0; i < entries; ++i) {
         uint32_t x, y, width;
         if (csm) {
@@ -306,6 +337,8 @@ struct draw_t {
     uint32_t a, b, c, d, fix;
     uint32_t fba;
     bool tme, fst, iip;
+    bool fast;          // CT32 frame, 16-bit depth, no alpha test or masks, inside memory
+    bool standard_blend; // (Cs - Cd) x As / 128 + Cd
     texture_t tex;
 };
 
@@ -345,8 +378,19 @@ draw_t draw_setup()
     d.tme = bits(attrs, 4, 1);
     d.fst = bits(attrs, 8, 1);
     d.iip = bits(attrs, 3, 1);
-    if (d.tme)
+    if (d.tme) {
         d.tex = texture_of(c);
+        if (synth.clut_stale || synth.clut_texa != synth.texa) {
+            for (int i = 0; i < 256; ++i)
+                synth.clut_rgba[i] = synth.clut_is16 ? widen16(synth.clut16[i], synth.texa) : synth.clut[i];
+            synth.clut_texa = synth.texa;
+            synth.clut_stale = false;
+        }
+    }
+    const uint64_t rows_end = uint64_t{static_cast<uint32_t>(std::max(d.sy1, 0)) + 1} * d.fwidth;
+    d.fast = d.fbpp == 32 && d.zbpp == 16 && !d.ate && !d.fbmsk && !d.fba &&
+             d.fbase + rows_end * 4 <= GS_LOCAL_MEMORY_SIZE && d.zbase + rows_end * 2 <= GS_LOCAL_MEMORY_SIZE;
+    d.standard_blend = d.a == 0 && d.b == 1 && d.c == 0 && d.d == 1;
     return d;
 }
 
@@ -359,6 +403,12 @@ uint32_t read_frame(const draw_t& d, int32_t x, int32_t y)
 // Texture function: the vertex colour and the texel make the fragment colour.
 uint32_t texture_function(const draw_t& d, uint32_t cv, uint32_t ct)
 {
+    if (d.tex.tfx == 0 && (cv & 0xFFFFFF) == 0x808080) {
+        // Modulation by full intensity keeps the texel's colour.
+        const uint32_t av = cv >> 24;
+        const uint32_t a = d.tex.tcc ? std::min(((ct >> 24) * av) >> 7, 255u) : av;
+        return (ct & 0xFFFFFF) | a << 24;
+    }
     auto ch = [](uint32_t v, int i) { return (v >> (8 * i)) & 0xFF; };
     uint32_t out = 0;
     for (int i = 0; i < 3; ++i) {
@@ -384,10 +434,59 @@ uint32_t texture_function(const draw_t& d, uint32_t cv, uint32_t ct)
     return out | a << 24;
 }
 
-void plot(const draw_t& d, int32_t x, int32_t y, uint32_t z, uint32_t colour)
+uint32_t blend(const draw_t& d, uint32_t colour, uint32_t dest)
+{
+    const uint32_t as = colour >> 24;
+    uint32_t out = colour & 0xFF000000u;
+    if (d.standard_blend) {
+        for (int i = 0; i < 24; i += 8) {
+            const int32_t cs = (colour >> i) & 0xFF, cd = (dest >> i) & 0xFF;
+            int32_t v = (((cs - cd) * static_cast<int32_t>(as)) >> 7) + cd;
+            v = d.colclamp ? std::clamp(v, 0, 255) : (v & 0xFF);
+            out |= static_cast<uint32_t>(v) << i;
+        }
+        return out;
+    }
+    const uint32_t ad = dest >> 24;
+    const uint32_t cfactor = d.c == 0 ? as : d.c == 1 ? ad : d.fix;
+    for (int i = 0; i < 24; i += 8) {
+        const int32_t cs = (colour >> i) & 0xFF, cd = (dest >> i) & 0xFF;
+        const int32_t av = d.a == 0 ? cs : d.a == 1 ? cd : 0;
+        const int32_t bv = d.b == 0 ? cs : d.b == 1 ? cd : 0;
+        const int32_t dv = d.d == 0 ? cs : d.d == 1 ? cd : 0;
+        int32_t v = (((av - bv) * static_cast<int32_t>(cfactor)) >> 7) + dv;
+        v = d.colclamp ? std::clamp(v, 0, 255) : (v & 0xFF);
+        out |= static_cast<uint32_t>(v) << i;
+    }
+    return out;
+}
+
+inline void plot(const draw_t& d, int32_t x, int32_t y, uint32_t z, uint32_t colour)
 {
     if (x < d.sx0 || x > d.sx1 || y < d.sy0 || y > d.sy1 || x < 0 || y < 0)
         return;
+    if (d.fast) {
+        const uint32_t index = static_cast<uint32_t>(y) * d.fwidth + static_cast<uint32_t>(x);
+        uint8_t* frame = vram() + d.fbase + index * 4;
+        uint8_t* depth = vram() + d.zbase + index * 2;
+        const uint16_t z16 = static_cast<uint16_t>(std::min(z, 0xFFFFu));
+        if (d.zte) {
+            uint16_t stored;
+            std::memcpy(&stored, depth, 2);
+            if (d.ztst == gs::ZTST_NEVER || (d.ztst == gs::ZTST_GEQUAL && z16 < stored) ||
+                (d.ztst == gs::ZTST_GREATER && z16 <= stored))
+                return;
+            if (d.zwrite)
+                std::memcpy(depth, &z16, 2);
+        }
+        if (d.abe) {
+            uint32_t dest;
+            std::memcpy(&dest, frame, 4);
+            colour = blend(d, colour, dest);
+        }
+        std::memcpy(frame, &colour, 4);
+        return;
+    }
     bool write_frame = true, write_depth = d.zwrite;
     uint32_t fbmsk = d.fbmsk;
     if (d.ate) {
@@ -425,22 +524,8 @@ void plot(const draw_t& d, int32_t x, int32_t y, uint32_t z, uint32_t colour)
         write_depth = false;
     }
     if (write_frame) {
-        uint32_t out = colour;
         const uint32_t dest = (d.abe || fbmsk) ? read_frame(d, x, y) : 0;
-        if (d.abe) {
-            const uint32_t as = colour >> 24, ad = dest >> 24;
-            const uint32_t cfactor = d.c == 0 ? as : d.c == 1 ? ad : d.fix;
-            out = colour & 0xFF000000u;
-            for (int i = 0; i < 3; ++i) {
-                const int32_t cs = (colour >> (8 * i)) & 0xFF, cd = (dest >> (8 * i)) & 0xFF;
-                const int32_t av = d.a == 0 ? cs : d.a == 1 ? cd : 0;
-                const int32_t bv = d.b == 0 ? cs : d.b == 1 ? cd : 0;
-                const int32_t dv = d.d == 0 ? cs : d.d == 1 ? cd : 0;
-                int32_t v = (((av - bv) * static_cast<int32_t>(cfactor)) >> 7) + dv;
-                v = d.colclamp ? std::clamp(v, 0, 255) : (v & 0xFF);
-                out |= static_cast<uint32_t>(v) << (8 * i);
-            }
-        }
+        uint32_t out = d.abe ? blend(d, colour, dest) : colour;
         if (d.fba)
             out |= 0x80000000u;
         if (fbmsk)
@@ -541,6 +626,23 @@ void draw_triangle(const draw_t& d, const gs_vertex_t& v0, const gs_vertex_t& v1
     }
     const attrs_t a0 = attrs_of(*p[0]), a1 = attrs_of(*p[1]), a2 = attrs_of(*p[2]);
     const uint32_t flat = v2.rgba; // flat shading takes the last vertex's colour
+    if (!d.iip && !d.tme && v0.z == v1.z && v1.z == v2.z) {
+        // Nothing varies across the triangle (clears, flat rectangles).
+        for (int32_t y = py0; y < py1; ++y) {
+            const int64_t sy = int64_t{y} * 16;
+            for (int32_t x = px0; x < px1; ++x) {
+                const int64_t sx = int64_t{x} * 16;
+                bool inside = true;
+                for (int i = 0; i < 3 && inside; ++i) {
+                    const int64_t w = e[i].a * sx + e[i].b * sy + e[i].c;
+                    inside = w > 0 || (w == 0 && e[i].owns_zero);
+                }
+                if (inside)
+                    plot(d, x, y, v0.z, flat);
+            }
+        }
+        return;
+    }
     for (int32_t y = py0; y < py1; ++y) {
         const int64_t sy = int64_t{y} * 16;
         for (int32_t x = px0; x < px1; ++x) {
@@ -590,16 +692,23 @@ void draw_sprite(const draw_t& d, const gs_vertex_t& a, const gs_vertex_t& b)
         const int64_t n = (to - from) * pos;
         return from + (n >= 0 ? n / span : -((-n + span - 1) / span));
     };
+    // The texel column of each pixel column, computed once.
+    std::vector<uint32_t> columns;
+    if (d.fst)
+        for (int32_t x = x0; x <= x1; ++x) {
+            const auto u = static_cast<int32_t>(step(l.u, r.u, int64_t{x} * 16 - l.x, dx) >> 4);
+            columns.push_back(static_cast<uint32_t>(wrap(u, d.tex.tw, d.tex.wms, d.tex.minu, d.tex.maxu)));
+        }
     for (int32_t y = y0; y <= y1; ++y) {
         const int64_t py = int64_t{y} * 16 - t.y;
         const int64_t v = step(t.v, bo.v, py, dy);
+        const auto row = static_cast<uint32_t>(wrap(static_cast<int32_t>(v >> 4), d.tex.th, d.tex.wmt, d.tex.minv, d.tex.maxv));
         const double tt = t.t + (bo.t - t.t) * (double(py) / double(dy));
         for (int32_t x = x0; x <= x1; ++x) {
             const int64_t px = int64_t{x} * 16 - l.x;
             uint32_t c;
             if (d.fst) {
-                const int64_t u = step(l.u, r.u, px, dx);
-                c = texture_function(d, colour, sample(d.tex, static_cast<int32_t>(u >> 4), static_cast<int32_t>(v >> 4)));
+                c = texture_function(d, colour, texel(d.tex, columns[x - x0], row));
             } else {
                 const double s = l.s + (r.s - l.s) * (double(px) / double(dx));
                 c = fragment(d, colour, s, tt, b.q, 0, 0);
@@ -906,10 +1015,7 @@ gs_picture gs_read_display()
 
 void gs_power_on()
 {
-    auto memory = std::move(synth.vram);
     synth = gs_state_t{};
-    synth.vram = std::move(memory);
-    std::memset(vram(), 0, GS_LOCAL_MEMORY_SIZE);
 }
 
 const gs_stats_t& gs_stats() { return synth.stats; }
