@@ -6,6 +6,7 @@
 #include "platform/ee_kernel.h"
 #include "platform/ee_memory.h"
 #include "platform/gs_regs.h"
+#include "sound/sound.h"
 
 console_video_mode_t console_video_mode = {60, 320, 240, 1};
 console_screen_offsets_t console_screen_offsets;
@@ -19,6 +20,7 @@ void console_set_pal_mode()
     console_video_mode.width = 320;
     console_video_mode.height = 256;
     console_video_mode.ntsc = 0;
+    sound_set_console_refresh(console_video_mode.refresh); // read by the next sound_init
     gfx_set_display(console_screen_offsets.pal_x, console_screen_offsets.pal_y, 320, 256);
 }
 
@@ -29,6 +31,7 @@ void console_set_ntsc_mode()
     console_video_mode.width = 320;
     console_video_mode.ntsc = 1;
     console_video_mode.refresh = 60;
+    sound_set_console_refresh(console_video_mode.refresh);
     gfx_set_display(console_screen_offsets.ntsc_x, console_screen_offsets.ntsc_y, 320, 240);
 }
 

@@ -4,6 +4,7 @@
 
 #include "display_support.h"
 #include "platform/dma.h"
+#include "sound/sound.h"
 
 using namespace display_test;
 
@@ -298,6 +299,7 @@ TEST(VideoMode, RegionByteChoosesTheOutputMode)
         EXPECT_EQ((ee_read64(gs::DISPLAY1) >> 12) & 0x7FF, c.dy);
         EXPECT_EQ(ee_kernel_stats().refresh, c.refresh);
         EXPECT_EQ(ee_kernel_stats().imr, 0xFF00u);
+        EXPECT_EQ(sound_console_refresh(), c.mode.refresh) << "the sound's samples per frame follow the output";
     }
 }
 
