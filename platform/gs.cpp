@@ -624,46 +624,49 @@ void draw_triangle(const draw_t& d, const gs_vertex_t& v0, const gs_vertex_t& v1
         // Top edge (horizontal, interior below) or left edge.
         e[i].owns_zero = (e[i].a == 0 && e[i].b > 0) || e[i].a > 0;
     }
-    const attrs_t a0 = attrs_of(*p[0]), a1 = attrs_of(*p[1]), a2 = attrs_of(*p[2]);
+    // Visits the covered pixels row by row with the three edge values,
+    // stepping them along the row and leaving the row once past its span
+    // (the triangle is convex).
+    auto for_each_covered = [&](auto&& visit) {
+        for (int32_t y = py0; y < py1; ++y) {
+            const int64_t sy = int64_t{y} * 16, sx = int64_t{px0} * 16;
+            int64_t w[3];
+            for (int i = 0; i < 3; ++i)
+                w[i] = e[i].a * sx + e[i].b * sy + e[i].c;
+            bool seen = false;
+            for (int32_t x = px0; x < px1; ++x) {
+                const bool inside = (w[0] > 0 || (w[0] == 0 && e[0].owns_zero)) &&
+                                    (w[1] > 0 || (w[1] == 0 && e[1].owns_zero)) &&
+                                    (w[2] > 0 || (w[2] == 0 && e[2].owns_zero));
+                if (inside) {
+                    seen = true;
+                    visit(x, y, w);
+                } else if (seen) {
+                    break;
+                }
+                for (int i = 0; i < 3; ++i)
+                    w[i] += e[i].a * 16;
+            }
+        }
+    };
     const uint32_t flat = v2.rgba; // flat shading takes the last vertex's colour
     if (!d.iip && !d.tme && v0.z == v1.z && v1.z == v2.z) {
         // Nothing varies across the triangle (clears, flat rectangles).
-        for (int32_t y = py0; y < py1; ++y) {
-            const int64_t sy = int64_t{y} * 16;
-            for (int32_t x = px0; x < px1; ++x) {
-                const int64_t sx = int64_t{x} * 16;
-                bool inside = true;
-                for (int i = 0; i < 3 && inside; ++i) {
-                    const int64_t w = e[i].a * sx + e[i].b * sy + e[i].c;
-                    inside = w > 0 || (w == 0 && e[i].owns_zero);
-                }
-                if (inside)
-                    plot(d, x, y, v0.z, flat);
-            }
-        }
+        for_each_covered([&](int32_t x, int32_t y, const int64_t*) { plot(d, x, y, v0.z, flat); });
         return;
     }
-    for (int32_t y = py0; y < py1; ++y) {
-        const int64_t sy = int64_t{y} * 16;
-        for (int32_t x = px0; x < px1; ++x) {
-            const int64_t sx = int64_t{x} * 16;
-            int64_t w[3];
-            bool inside = true;
-            for (int i = 0; i < 3 && inside; ++i) {
-                w[i] = e[i].a * sx + e[i].b * sy + e[i].c;
-                inside = w[i] > 0 || (w[i] == 0 && e[i].owns_zero);
-            }
-            if (!inside)
-                continue;
-            // w[1] weights p[0] (the edge opposite it), w[2] p[1], w[0] p[2].
-            const double l0 = double(w[1]) / abs_area, l1 = double(w[2]) / abs_area, l2 = double(w[0]) / abs_area;
-            auto mix = [&](double q0, double q1, double q2) { return q0 * l0 + q1 * l1 + q2 * l2; };
-            const uint32_t vc = d.iip ? pack_colour(mix(a0.r, a1.r, a2.r), mix(a0.g, a1.g, a2.g), mix(a0.b, a1.b, a2.b), mix(a0.a, a1.a, a2.a)) : flat;
-            const uint32_t c = fragment(d, vc, mix(a0.s, a1.s, a2.s), mix(a0.t, a1.t, a2.t), mix(a0.q, a1.q, a2.q),
-                                        mix(a0.u, a1.u, a2.u), mix(a0.v, a1.v, a2.v));
-            plot(d, x, y, static_cast<uint32_t>(std::llround(std::clamp(mix(a0.z, a1.z, a2.z), 0.0, 4294967295.0))), c);
-        }
-    }
+    const attrs_t a0 = attrs_of(*p[0]), a1 = attrs_of(*p[1]), a2 = attrs_of(*p[2]);
+    for_each_covered([&](int32_t x, int32_t y, const int64_t* w) {
+        // w[1] weights p[0] (the edge opposite it), w[2] p[1], w[0] p[2].
+        const double l0 = double(w[1]) / abs_area, l1 = double(w[2]) / abs_area, l2 = double(w[0]) / abs_area;
+        auto mix = [&](double q0, double q1, double q2) { return q0 * l0 + q1 * l1 + q2 * l2; };
+        const uint32_t vc = d.iip ? pack_colour(mix(a0.r, a1.r, a2.r), mix(a0.g, a1.g, a2.g), mix(a0.b, a1.b, a2.b),
+                                                mix(a0.a, a1.a, a2.a))
+                                  : flat;
+        const uint32_t c = fragment(d, vc, mix(a0.s, a1.s, a2.s), mix(a0.t, a1.t, a2.t), mix(a0.q, a1.q, a2.q),
+                                    mix(a0.u, a1.u, a2.u), mix(a0.v, a1.v, a2.v));
+        plot(d, x, y, static_cast<uint32_t>(std::llround(std::clamp(mix(a0.z, a1.z, a2.z), 0.0, 4294967295.0))), c);
+    });
 }
 
 // An axis-aligned rectangle between two corners, flat colour of the second
