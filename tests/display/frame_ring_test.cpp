@@ -1,4 +1,6 @@
 // The frame ring's pacing and the vertical-blank presenter.
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "display_support.h"
