@@ -1,5 +1,6 @@
 #include "frontend/gfx.h"
 
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
@@ -18,6 +19,7 @@ constexpr uint32_t ENV_QWORDS = 17;
 
 struct gfx_state_t {
     uint64_t* environment[2];  // in EE memory: two packets of 17 quadwords
+    uint64_t* download_packet; // in EE memory: 7 quadwords
     uint64_t display_word[2];  // DISPFB1 of each frame buffer
     int handler_id;
 };
@@ -283,6 +285,46 @@ void gfx_draw_quad_gouraud(gif_packet_buffer* b, int x0, int y0, uint32_t c0, in
                 {gs::RGBAQ, gs::rgbaq(c1)}, {gs::XYZ3, xy(x1, y1, z)},
                 {gs::RGBAQ, gs::rgbaq(c2)}, {gs::XYZ2, xy(x2, y2, z)},
                 {gs::RGBAQ, gs::rgbaq(c3)}, {gs::XYZ2, xy(x3, y3, z)}, {gs::NOP, 0}});
+}
+
+void gfx_download_image(uint32_t address, uint32_t buffer_width, uint32_t x, uint32_t y, uint32_t format,
+                        void* pixels, uint32_t width, uint32_t height)
+{
+    if (!gfx.download_packet)
+        gfx.download_packet = ee_new_array<uint64_t>(14);
+    uint64_t* p = gfx.download_packet;
+    const std::pair<uint8_t, uint64_t> writes[5] = {
+        {gs::BITBLTBUF, (address / 256) | uint64_t{buffer_width / 64} << 16 | uint64_t{format} << 24},
+        {gs::TRXPOS, x | uint64_t{y} << 16},
+        {gs::TRXREG, width | uint64_t{height} << 32},
+        {gs::FINISH, 0},
+        {gs::TRXDIR, 1},
+    };
+    p[0] = dmac::tag(dmac::TAG_END, 6);
+    p[1] = 0;
+    p[2] = gs::giftag(5, true, false, 0, gs::GIF_PACKED, 1);
+    p[3] = gs::AD;
+    for (int i = 0; i < 5; ++i) {
+        p[4 + 2 * i] = writes[i].second;
+        p[5 + 2 * i] = writes[i].first;
+    }
+    gfx_dma_wait_gif();
+    ee_write64(gs::CSR, gs::CSR_FINISH);
+    FlushCache(0);
+    gfx_dma_send_chain(ee_addr(p));
+    gfx_dma_wait_gif();
+    while (!(ee_read64(gs::CSR) & gs::CSR_FINISH))
+        ee_wait_poll();
+    ee_write64(gs::BUSDIR, 1);
+    const uint32_t stat = ee_read32(gs::GIF_STAT);
+    std::printf("GIF_STAT: OPH = %d, DIR = %d\n", int((stat >> 9) & 1), int((stat >> 12) & 1));
+    ee_write32(dmac::VIF1_MADR, ee_addr(pixels));
+    ee_write32(dmac::VIF1_QWC, gfx_image_qwords(format, width, height));
+    ee_write32(dmac::VIF1_CHCR, dmac::CHCR_STR); // to memory, normal mode
+    std::printf("transfer started..\n");
+    gfx_dma_wait_vif1();
+    ee_write64(gs::BUSDIR, 0);
+    FlushCache(0);
 }
 
 void gfx_ztest_greater(gif_packet_buffer* b) { packed_ad(b, {{gs::TEST_1, 0x70000}}); }

@@ -79,6 +79,11 @@ void gfx_draw_rect_gradient(gif_packet_buffer* b, int x0, int y0, uint32_t c0, i
                             uint32_t z);
 void gfx_draw_quad_gouraud(gif_packet_buffer* b, int x0, int y0, uint32_t c0, int x1, int y1, uint32_t c1,
                            int x2, int y2, uint32_t c2, int x3, int y3, uint32_t c3, uint32_t z);
+// Reads a rectangle of GS memory back into DMA-visible memory through the
+// VIF1 channel (local-to-host transfer, FINISH wait, bus direction switch),
+// printing the GIF's status on the development console.
+void gfx_download_image(uint32_t address, uint32_t buffer_width, uint32_t x, uint32_t y, uint32_t format,
+                        void* pixels, uint32_t width, uint32_t height);
 void gfx_ztest_greater(gif_packet_buffer* b);
 void gfx_ztest_always(gif_packet_buffer* b);
 uint32_t gfx_get_vblank_count();

@@ -133,13 +133,42 @@ uint32_t dma_read32(uint32_t address)
     return r ? *r : 0;
 }
 
-bool dma_pending() { return dma.gif.chcr & dmac::CHCR_STR; }
+bool dma_pending() { return (dma.gif.chcr | dma.vif1.chcr) & dmac::CHCR_STR; }
+
+namespace {
+
+// VIF1 in the direction to memory, with the GS bus turned towards the host
+// (BUSDIR): the rectangle of a local-to-host transfer.  Data towards the VIF
+// is taken and dropped.
+bool service_vif1()
+{
+    channel_t& c = dma.vif1;
+    if (!(c.chcr & dmac::CHCR_STR))
+        return false;
+    if (!(c.chcr & dmac::CHCR_DIR_FROM_MEMORY) && (gs_priv_read64(gs::BUSDIR) & 1)) {
+        uint8_t* out = ee_ptr(c.madr & ~15u, c.qwc * 16);
+        if (out) {
+            gs_download_read(out, c.qwc * 16);
+            c.madr += c.qwc * 16;
+        } else {
+            ++dma.stats.errors;
+            dma.d_stat |= 1u << 15;
+        }
+    }
+    c.qwc = 0;
+    c.chcr &= ~dmac::CHCR_STR;
+    dma.d_stat |= 1u << 1; // channel 1 finished
+    return true;
+}
+
+} // namespace
 
 bool dma_service()
 {
+    const bool vif1 = service_vif1();
     channel_t& c = dma.gif;
     if (!(c.chcr & dmac::CHCR_STR))
-        return false;
+        return vif1;
     bool ok;
     if (((c.chcr >> 2) & 3) == 1) {
         ok = run_chain(c);

@@ -1,6 +1,6 @@
 // The EE DMA controller as far as the display path uses it: the common
-// registers and the GIF channel (normal and source-chain mode) feeding the
-// GS.  A started transfer runs at the next poll point (dma_service), so the
+// registers, the GIF channel (normal and source-chain mode) feeding the GS,
+// and the VIF1 channel reading the GS back into memory.  A started transfer runs at the next poll point (dma_service), so the
 // channel's busy bit can be seen until then.
 #pragma once
 

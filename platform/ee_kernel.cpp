@@ -203,6 +203,8 @@ void ee_write32(uint32_t address, uint32_t value)
 
 uint32_t ee_read32(uint32_t address)
 {
+    if (address == gs::GIF_STAT)
+        return gs_gif_stat();
     if (is_dma(address))
         return dma_read32(address);
     if (is_gs(address))

@@ -59,6 +59,8 @@ struct gs_state_t {
     uint32_t strip_count;
     gif_state_t gif;
     transfer_t trx;
+    std::vector<uint8_t> download; // a local-to-host transfer's bytes
+    uint32_t download_read;
     gs_stats_t stats;
 };
 gs_state_t synth;
@@ -161,6 +163,23 @@ void transfer_start()
     const uint32_t dpsm = bits(synth.bitbltbuf, 56, 6);
     const uint32_t w = bits(synth.trxreg, 0, 12), h = bits(synth.trxreg, 32, 12);
     const uint32_t dx = bits(synth.trxpos, 32, 11), dy = bits(synth.trxpos, 48, 11);
+    if (xdir == 1) {
+        // Local to host: the rectangle, packed in its format, waits for the
+        // host to read it.
+        const uint32_t sbp = bits(synth.bitbltbuf, 0, 14) * 256, sbw = std::max(bits(synth.bitbltbuf, 16, 6) * 64, 1u);
+        const uint32_t sbpp = format_bits(bits(synth.bitbltbuf, 24, 6));
+        const uint32_t sx = bits(synth.trxpos, 0, 11), sy = bits(synth.trxpos, 16, 11);
+        synth.download.assign((uint64_t{w} * h * sbpp + 7) / 8, 0);
+        synth.download_read = 0;
+        uint64_t bit = 0;
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < w; ++x, bit += sbpp) {
+                const uint32_t v = load(sbp, sbw, sbpp, sx + x, sy + y);
+                for (uint32_t k = 0; k < sbpp; k += 8)
+                    synth.download[(bit + k) / 8] |= static_cast<uint8_t>(sbpp == 4 ? v << (bit & 4) : v >> k);
+            }
+        return;
+    }
     if (xdir == 0) {
         synth.trx = {w != 0 && h != 0, dbp, std::max(dbw, 1u), dpsm, dx, dy, w, h, 0, 0};
     } else if (xdir == 2) {
@@ -824,7 +843,8 @@ void write_register(uint32_t reg, uint64_t value)
         transfer_data(bytes, 8);
         break;
     }
-    case gs::SIGNAL: synth.signal = value; break;
+    case gs::SIGNAL: synth.signal = value; synth.csr |= 1; break;
+    case gs::FINISH: synth.csr |= 2; break;
     case gs::LABEL: synth.label = value; break;
     default: break;
     }
@@ -939,7 +959,8 @@ void gs_priv_write64(uint32_t address, uint64_t value)
             synth.queued = 0;
             ++synth.stats.resets;
         }
-        synth.csr = value & ~gs::CSR_RESET;
+        // Event flags (bits 0-4) clear where 1 is written; the rest is kept.
+        synth.csr = (synth.csr & ~(value & 0x1F)) | (value & ~uint64_t{0x1F} & ~gs::CSR_RESET);
         break;
     case gs::IMR: synth.imr = value; break;
     case gs::BUSDIR: synth.busdir = value; break;
@@ -966,6 +987,21 @@ uint64_t gs_priv_read64(uint32_t address)
 }
 
 uint8_t* gs_local_memory() { return vram(); }
+
+uint32_t gs_download_read(uint8_t* out, uint32_t bytes)
+{
+    const uint32_t available = static_cast<uint32_t>(synth.download.size()) - synth.download_read;
+    const uint32_t n = std::min(bytes, available);
+    std::memcpy(out, synth.download.data() + synth.download_read, n);
+    std::memset(out + n, 0, bytes - n);
+    synth.download_read += n;
+    return n;
+}
+
+uint32_t gs_gif_stat()
+{
+    return uint32_t{synth.gif.active} << 9 | static_cast<uint32_t>(synth.busdir & 1) << 12;
+}
 
 gs_picture gs_read_buffer(uint32_t address, uint32_t buffer_width, uint32_t format,
                           uint32_t x, uint32_t y, uint32_t width, uint32_t height)

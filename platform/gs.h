@@ -29,6 +29,13 @@ void gs_gif_write(const uint8_t* quadwords, uint32_t count);
 void gs_priv_write64(uint32_t address, uint64_t value);
 uint64_t gs_priv_read64(uint32_t address);
 
+// The host side of a local-to-host transfer (TRXDIR 1): copies up to bytes
+// of the rectangle into out (zeros past its end); returns the bytes copied.
+uint32_t gs_download_read(uint8_t* out, uint32_t bytes);
+// The GIF's status word: OPH (bit 9, a tag's data under way) and DIR
+// (bit 12, the bus direction of BUSDIR).
+uint32_t gs_gif_stat();
+
 // The whole local memory (GS_LOCAL_MEMORY_SIZE bytes).
 uint8_t* gs_local_memory();
 

@@ -21,6 +21,11 @@ inline constexpr uint32_t IMR = 0x12001010;
 inline constexpr uint32_t BUSDIR = 0x12001040;
 
 inline constexpr uint64_t CSR_RESET = 0x200;
+inline constexpr uint64_t CSR_SIGNAL = 0x1;
+inline constexpr uint64_t CSR_FINISH = 0x2;
+
+// The GIF's status register (32-bit).
+inline constexpr uint32_t GIF_STAT = 0x10003020;
 
 // ---- General registers (the numbers used in A+D and REGLIST data) ----
 enum reg : uint8_t {
@@ -119,6 +124,8 @@ inline constexpr uint32_t GIF_ASR1 = 0x1000A050;
 inline constexpr uint32_t GIF_SADR = 0x1000A080;
 // VIF1 channel (channel 1).
 inline constexpr uint32_t VIF1_CHCR = 0x10009000;
+inline constexpr uint32_t VIF1_MADR = 0x10009010;
+inline constexpr uint32_t VIF1_QWC = 0x10009020;
 // Common registers.
 inline constexpr uint32_t D_CTRL = 0x1000E000;
 inline constexpr uint32_t D_STAT = 0x1000E010;

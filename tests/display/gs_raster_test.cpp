@@ -3,6 +3,8 @@
 #include "display_support.h"
 #include "platform/dma.h"
 
+#include <cstring>
+
 using namespace display_test;
 
 namespace {
@@ -116,6 +118,37 @@ TEST_F(GsRaster, TheColourTableIsLoadedWhenTex0IsWritten)
     ee_free(index);
     ee_free(first);
     ee_free(second);
+}
+
+TEST_F(GsRaster, DownloadReadsARectangleBackThroughVif1)
+{
+    // A drawn 32-bit rectangle and an uploaded 8-bit picture come back as
+    // they are stored.
+    auto* indices = static_cast<uint8_t*>(ee_alloc(64 * 4, 64));
+    for (int i = 0; i < 64 * 4; ++i)
+        indices[i] = static_cast<uint8_t>(i * 37);
+    gfx_draw_rect_gradient(b, 0, 0, 0x80FF0000, px(32), px(8), 0x800000FF, 1);
+    gfx_upload_image(b, 0x200000, 64, 0, 0, gs::PSMT8, indices, 64, 4);
+    send_menu_packets();
+    auto* out = static_cast<uint8_t*>(ee_alloc(256, 64));
+    testing::internal::CaptureStdout();
+    gfx_download_image(GS_FRAME0, 320, 4, 2, gs::PSMCT32, out, 8, 4);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "GIF_STAT: OPH = 0, DIR = 1\ntransfer started..\n");
+    EXPECT_EQ(ee_read64(gs::BUSDIR), 0u);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x) {
+            uint32_t got;
+            std::memcpy(&got, out + y * 32 + x * 4, 4);
+            EXPECT_EQ(got, gs_read_buffer(GS_FRAME0, 320, gs::PSMCT32, 4 + x, 2 + y, 1, 1).pixels[0]) << x << "," << y;
+        }
+    testing::internal::CaptureStdout();
+    gfx_download_image(0x200000, 64, 16, 1, gs::PSMT8, out, 32, 3);
+    testing::internal::GetCapturedStdout();
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 32; ++x)
+            ASSERT_EQ(out[y * 32 + x], indices[(1 + y) * 64 + 16 + x]) << x << "," << y;
+    ee_free(out);
+    ee_free(indices);
 }
 
 TEST_F(GsRaster, AChainThatPointsOutsideMainMemoryStopsWithABusError)
