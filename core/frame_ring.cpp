@@ -112,13 +112,4 @@ void frame_vsync_handler()
     }
 }
 
-void frame_line_poll()
-{
-    uint64_t lines_per_second = uint64_t{vdp_timing.fps} * vdp_timing.lines_per_frame;
-    if (lines_per_second == 0)
-        lines_per_second = 60 * 262;
-    frame_presenter.line_time_left += 1'000'000'000;
-    const uint64_t ns = frame_presenter.line_time_left / lines_per_second;
-    frame_presenter.line_time_left %= lines_per_second;
-    ee_advance_time(ns);
-}
+void frame_line_poll() { ee_poll(); }

@@ -30,7 +30,6 @@ struct frame_presenter_t {
     int32_t frames_per_second;            // last count, shown by the frame counter
     int32_t draw_buffer;                  // GS frame buffer being drawn
     gif_packet_buffer packets;            // the handler's own, 256 KB
-    uint64_t line_time_left;              // sub-nanosecond remainder of the line clock
 };
 extern frame_presenter_t frame_presenter;
 
@@ -40,6 +39,9 @@ void frame_ring_push();
 void frame_pace();
 void frame_vsync_handler();
 
-// The poll point after each emulated line: lets console time advance by one
-// line of the current VDP timing, so that vertical blanks fall in between.
+// The poll point after each emulated line: a vertical blank that is due runs
+// its handler here.  Emulated lines take no console time of their own: the
+// emulation runs as fast as the host lets it and waits for the display in
+// frame_pace and frame_ring_push (headless, virtual time only moves in those
+// waits, so every blank finds a frame when the emulation keeps up).
 void frame_line_poll();

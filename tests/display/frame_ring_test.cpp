@@ -11,14 +11,17 @@ namespace {
 
 constexpr uint64_t NTSC_FIELD_NS = 1'000'000'000 / 60;
 
-// One emulated frame as the main loop runs it: pace, the lines (a frame
-// that is not drawn may take less time), queue.
-void run_frame(uint32_t lines, uint32_t lines_when_skipped = 0)
+// One emulated frame as the main loop runs it: pace, the lines, queue.  The
+// host's time for the frame (none: faster than the display) is spread over
+// the lines; a frame that is not drawn may take less.
+void run_frame(uint32_t lines, uint64_t cost_ns = 0, uint64_t skipped_cost_ns = 0)
 {
     frame_pace();
-    const uint32_t n = frame_ring.draw || !lines_when_skipped ? lines : lines_when_skipped;
-    for (uint32_t i = 0; i < n; ++i)
+    const uint64_t cost = frame_ring.draw ? cost_ns : skipped_cost_ns;
+    for (uint32_t i = 0; i < lines; ++i) {
+        ee_advance_time(cost / lines + (i < cost % lines));
         frame_line_poll();
+    }
     if (frame_ring.draw)
         frame_ring_push();
 }
@@ -126,24 +129,25 @@ TEST_F(FrameRing, FrameCounterCountsFramesShownPerSecond)
     struct Case {
         char region;
         uint32_t lines_per_frame, fps;
-        uint32_t drawn_lines, skipped_lines; // time a frame takes, in lines
+        uint64_t drawn_ns, skipped_ns; // host time of a frame
         int32_t expected;
     };
     const Case cases[] = {
         // Faster than the display: the ring fills and every blank shows one.
-        {'A', 262, 60, 200, 0, 60},
+        {'A', 262, 60, 0, 0, 60},
+        {'A', 262, 60, 12'000'000, 0, 60},
         // Drawn frames take 1.5 fields, skipped ones half a field: every
         // other blank finds nothing to show.
-        {'A', 262, 60, 393, 131, 30},
-        {'E', 312, 50, 250, 0, 50},
+        {'A', 262, 60, 25'000'000, 8'333'333, 30},
+        {'E', 312, 50, 0, 0, 50},
     };
     for (const auto& c : cases) {
         power_on(c.region);
         vdp_timing.fps = c.fps;
         vdp_timing.lines_per_frame = c.lines_per_frame;
         for (int i = 0; i < 130; ++i)
-            run_frame(c.drawn_lines, c.skipped_lines);
-        EXPECT_EQ(frame_presenter.frames_per_second, c.expected) << c.region << c.drawn_lines;
+            run_frame(c.lines_per_frame, c.drawn_ns, c.skipped_ns);
+        EXPECT_EQ(frame_presenter.frames_per_second, c.expected) << c.region << c.drawn_ns;
         EXPECT_LT(gfx_vblank_count, c.fps);
     }
 }
@@ -195,10 +199,10 @@ TEST(PresenterPicture, ShowsTheSlotAtBothWidthsWithTheFrameCounter)
         const int left = c.renderer == 1 ? 0 : c.wide ? 16 : 48, top = c.renderer == 1 ? 0 : 8;
         for (int i = 0; i < 4; ++i)
             fill_slot(frame_ring.pixels[i], frame_ring.palettes[i], left, top, width, static_cast<int>(c.visible));
-        // Ahead of the display, so that every blank shows a frame, until the
-        // counter has counted one second and its text has reached the screen.
+        // Until the counter has counted one second and its text has reached
+        // the screen.
         while (ee_kernel_stats().vblanks < c.fps + 2)
-            run_frame(c.lines * 3 / 4);
+            run_frame(c.lines);
         const gs_picture screen = gs_read_display();
         EXPECT_EQ(screen.height, c.region == 'E' ? 256u : 240u);
         for (uint32_t y = 0; y < c.visible; ++y)
