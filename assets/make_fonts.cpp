@@ -170,7 +170,7 @@ int main(int argc, char** argv)
     }
     font_spec big{"font_big_coverage", 256, 16, 15, 12, 13, 1, true, {}};
     big_widths(big.widths);
-    font_spec small{"font_small_coverage", 192, 12, 11, 11, 10, 1, false, {}};
+    font_spec small{"font_small_coverage", 192, 12, 10, 10, 10, 1, false, {}};
     small_widths(small.widths);
     std::vector<uint8_t> big_alpha, small_alpha;
     render(bold, big, big_alpha);
