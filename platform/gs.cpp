@@ -56,7 +56,6 @@ struct gs_state_t {
     bool clut_stale;
     gs_vertex_t queue[3];
     uint32_t queued;
-    uint32_t strip_count;
     gif_state_t gif;
     transfer_t trx;
     std::vector<uint8_t> download; // a local-to-host transfer's bytes
@@ -1012,13 +1011,11 @@ gs_picture gs_read_buffer(uint32_t address, uint32_t buffer_width, uint32_t form
     for (uint32_t j = 0; j < height; ++j)
         for (uint32_t i = 0; i < width; ++i) {
             uint32_t v = load(address, std::max(buffer_width, 1u), bpp, x + i, y + j);
-            if (depth)
-                ;
-            else if (bpp == 16)
+            if (!depth && bpp == 16)
                 v = widen16(v, 0) | ((v >> 15) & 1) * 0x80000000u;
-            else if (bpp == 8)
+            else if (!depth && bpp == 8)
                 v = v * 0x010101u | 0xFF000000u;
-            else if (bpp == 4)
+            else if (!depth && bpp == 4)
                 v = (v * 17) * 0x010101u | 0xFF000000u;
             p.pixels[size_t{j} * width + i] = v;
         }
