@@ -7,6 +7,7 @@
 
 #include "core/frame_ring.h"
 #include "frontend/frontend.h"
+#include "frontend/gfx.h"
 #include "frontend/text.h"
 #include "frontend/video.h"
 #include "platform/ee_kernel.h"
@@ -28,3 +29,16 @@ static void BM_PresentOneFrame(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PresentOneFrame)->Unit(benchmark::kMicrosecond);
+
+// The drawing environment's full clear of a 320x256 frame buffer.
+static void BM_ClearFrameBuffer(benchmark::State& state)
+{
+    ee_host.output = ee_display_output::headless;
+    ee_kernel_reset();
+    console_init_video();
+    for (auto _ : state) {
+        gfx_draw_to_buffer(0);
+        gfx_dma_wait_gif();
+    }
+}
+BENCHMARK(BM_ClearFrameBuffer)->Unit(benchmark::kMicrosecond);

@@ -554,6 +554,40 @@ inline void plot(const draw_t& d, int32_t x, int32_t y, uint32_t z, uint32_t col
         store(d.zbase, d.fwidth, d.zbpp, static_cast<uint32_t>(x), static_cast<uint32_t>(y), z);
 }
 
+// A row of pixels lo..hi (inside the scissor) at one depth, the colour of
+// pixel x given by colour_at(x).
+template <typename ColourAt>
+inline void plot_row(const draw_t& d, int32_t lo, int32_t hi, int32_t y, uint32_t z, ColourAt&& colour_at)
+{
+    if (!d.fast) {
+        for (int32_t x = lo; x <= hi; ++x)
+            plot(d, x, y, z, colour_at(x));
+        return;
+    }
+    const uint32_t start = static_cast<uint32_t>(y) * d.fwidth + static_cast<uint32_t>(lo);
+    uint8_t* frame = vram() + d.fbase + start * 4;
+    uint8_t* depth = vram() + d.zbase + start * 2;
+    const uint16_t z16 = static_cast<uint16_t>(std::min(z, 0xFFFFu));
+    for (int32_t x = lo; x <= hi; ++x, frame += 4, depth += 2) {
+        if (d.zte) {
+            uint16_t stored;
+            std::memcpy(&stored, depth, 2);
+            if (d.ztst == gs::ZTST_NEVER || (d.ztst == gs::ZTST_GEQUAL && z16 < stored) ||
+                (d.ztst == gs::ZTST_GREATER && z16 <= stored))
+                continue;
+            if (d.zwrite)
+                std::memcpy(depth, &z16, 2);
+        }
+        uint32_t colour = colour_at(x);
+        if (d.abe) {
+            uint32_t dest;
+            std::memcpy(&dest, frame, 4);
+            colour = blend(d, colour, dest);
+        }
+        std::memcpy(frame, &colour, 4);
+    }
+}
+
 // Interpolated fragment attributes.
 struct attrs_t {
     double r, g, b, a, z, s, t, q, u, v;
@@ -642,39 +676,40 @@ void draw_triangle(const draw_t& d, const gs_vertex_t& v0, const gs_vertex_t& v1
         // Top edge (horizontal, interior below) or left edge.
         e[i].owns_zero = (e[i].a == 0 && e[i].b > 0) || e[i].a > 0;
     }
-    // Visits the covered pixels row by row with the three edge values,
-    // stepping them along the row and leaving the row once past its span
-    // (the triangle is convex).
+    // Visits the covered pixels row by row with the three edge values.  On a
+    // row, edge i holds where A x + B >= t (t = 0 for an edge that owns its
+    // pixels, else 1), which bounds x from one side.
+    auto floor_div = [](int64_t n, int64_t d) { return n / d - ((n % d != 0) && ((n < 0) != (d < 0))); };
     auto for_each_covered = [&](auto&& visit) {
         for (int32_t y = py0; y < py1; ++y) {
-            const int64_t sy = int64_t{y} * 16, sx = int64_t{px0} * 16;
+            const int64_t sy = int64_t{y} * 16;
+            int64_t lo = px0, hi = px1 - 1;
             int64_t w[3];
-            for (int i = 0; i < 3; ++i)
-                w[i] = e[i].a * sx + e[i].b * sy + e[i].c;
-            bool seen = false;
-            for (int32_t x = px0; x < px1; ++x) {
-                const bool inside = (w[0] > 0 || (w[0] == 0 && e[0].owns_zero)) &&
-                                    (w[1] > 0 || (w[1] == 0 && e[1].owns_zero)) &&
-                                    (w[2] > 0 || (w[2] == 0 && e[2].owns_zero));
-                if (inside) {
-                    seen = true;
-                    visit(x, y, w);
-                } else if (seen) {
-                    break;
-                }
-                for (int i = 0; i < 3; ++i)
-                    w[i] += e[i].a * 16;
+            for (int i = 0; i < 3; ++i) {
+                const int64_t a = e[i].a * 16, b = e[i].b * sy + e[i].c, t = e[i].owns_zero ? 0 : 1;
+                if (a > 0)
+                    lo = std::max(lo, -floor_div(b - t, a));        // ceil((t - b) / a)
+                else if (a < 0)
+                    hi = std::min(hi, floor_div(b - t, -a));
+                else if (b < t)
+                    hi = lo - 1;
             }
+            for (int i = 0; i < 3; ++i)
+                w[i] = e[i].a * 16 * lo + e[i].b * sy + e[i].c;
+            visit(static_cast<int32_t>(lo), static_cast<int32_t>(hi), y, w);
         }
     };
     const uint32_t flat = v2.rgba; // flat shading takes the last vertex's colour
     if (!d.iip && !d.tme && v0.z == v1.z && v1.z == v2.z) {
         // Nothing varies across the triangle (clears, flat rectangles).
-        for_each_covered([&](int32_t x, int32_t y, const int64_t*) { plot(d, x, y, v0.z, flat); });
+        for_each_covered([&](int32_t lo, int32_t hi, int32_t y, const int64_t*) {
+            plot_row(d, lo, hi, y, v0.z, [flat](int32_t) { return flat; });
+        });
         return;
     }
     const attrs_t a0 = attrs_of(*p[0]), a1 = attrs_of(*p[1]), a2 = attrs_of(*p[2]);
-    for_each_covered([&](int32_t x, int32_t y, const int64_t* w) {
+    for_each_covered([&](int32_t lo, int32_t hi, int32_t y, int64_t* w) {
+      for (int32_t x = lo; x <= hi; ++x, w[0] += e[0].a * 16, w[1] += e[1].a * 16, w[2] += e[2].a * 16) {
         // w[1] weights p[0] (the edge opposite it), w[2] p[1], w[0] p[2].
         const double l0 = double(w[1]) / abs_area, l1 = double(w[2]) / abs_area, l2 = double(w[0]) / abs_area;
         auto mix = [&](double q0, double q1, double q2) { return q0 * l0 + q1 * l1 + q2 * l2; };
@@ -684,6 +719,7 @@ void draw_triangle(const draw_t& d, const gs_vertex_t& v0, const gs_vertex_t& v1
         const uint32_t c = fragment(d, vc, mix(a0.s, a1.s, a2.s), mix(a0.t, a1.t, a2.t), mix(a0.q, a1.q, a2.q),
                                     mix(a0.u, a1.u, a2.u), mix(a0.v, a1.v, a2.v));
         plot(d, x, y, static_cast<uint32_t>(std::llround(std::clamp(mix(a0.z, a1.z, a2.z), 0.0, 4294967295.0))), c);
+      }
     });
 }
 
@@ -703,8 +739,7 @@ void draw_sprite(const draw_t& d, const gs_vertex_t& a, const gs_vertex_t& b)
     const uint32_t z = b.z;
     if (!d.tme) {
         for (int32_t y = y0; y <= y1; ++y)
-            for (int32_t x = x0; x <= x1; ++x)
-                plot(d, x, y, z, colour);
+            plot_row(d, x0, x1, y, z, [colour](int32_t) { return colour; });
         return;
     }
     const int64_t dx = r.x - l.x, dy = bo.y - t.y;
@@ -724,18 +759,16 @@ void draw_sprite(const draw_t& d, const gs_vertex_t& a, const gs_vertex_t& b)
         const int64_t py = int64_t{y} * 16 - t.y;
         const int64_t v = step(t.v, bo.v, py, dy);
         const auto row = static_cast<uint32_t>(wrap(static_cast<int32_t>(v >> 4), d.tex.th, d.tex.wmt, d.tex.minv, d.tex.maxv));
-        const double tt = t.t + (bo.t - t.t) * (double(py) / double(dy));
-        for (int32_t x = x0; x <= x1; ++x) {
-            const int64_t px = int64_t{x} * 16 - l.x;
-            uint32_t c;
-            if (d.fst) {
-                c = texture_function(d, colour, texel(d.tex, columns[x - x0], row));
-            } else {
-                const double s = l.s + (r.s - l.s) * (double(px) / double(dx));
-                c = fragment(d, colour, s, tt, b.q, 0, 0);
-            }
-            plot(d, x, y, z, c);
+        if (d.fst) {
+            const uint32_t* column = columns.data();
+            plot_row(d, x0, x1, y, z, [&](int32_t x) { return texture_function(d, colour, texel(d.tex, column[x - x0], row)); });
+            continue;
         }
+        const double tt = t.t + (bo.t - t.t) * (double(py) / double(dy));
+        plot_row(d, x0, x1, y, z, [&](int32_t x) {
+            const double s = l.s + (r.s - l.s) * (double(int64_t{x} * 16 - l.x) / double(dx));
+            return fragment(d, colour, s, tt, b.q, 0, 0);
+        });
     }
 }
 
