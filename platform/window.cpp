@@ -12,6 +12,7 @@ struct window_state_t {
     SDL_Texture* texture;
     uint32_t width, height; // texture size
     bool closed;
+    window_event_hook hook;
 };
 window_state_t win;
 
@@ -75,9 +76,12 @@ bool window_show(const gs_picture& picture)
     render();
     SDL_RenderPresent(win.renderer);
     SDL_Event event;
-    while (SDL_PollEvent(&event))
+    while (SDL_PollEvent(&event)) {
         if (event.type == SDL_QUIT)
             win.closed = true;
+        if (win.hook)
+            win.hook(&event);
+    }
     return !win.closed;
 }
 
@@ -105,5 +109,9 @@ void window_close()
         SDL_DestroyWindow(win.window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
+    const window_event_hook hook = win.hook;
     win = window_state_t{};
+    win.hook = hook;
 }
+
+void window_set_event_hook(window_event_hook hook) { win.hook = hook; }

@@ -14,3 +14,8 @@ bool window_show(const gs_picture& picture);
 // What the window shows, at the window's own size.
 gs_picture window_read_back();
 void window_close();
+
+// Receives every event of the window (an SDL_Event) as window_show pumps
+// them, for the platform's pad stand-in; nullptr removes it.
+using window_event_hook = void (*)(const void* sdl_event);
+void window_set_event_hook(window_event_hook hook);
