@@ -7,6 +7,9 @@
 // Lines 0-2.
 
 // Lines 3-5.
+extern const m68k::family m68k_family_line3;
+extern const m68k::family m68k_family_line4;
+extern const m68k::family m68k_family_line5;
 
 // Lines 6-F.
 extern const m68k::family m68k_family_line7;
@@ -17,6 +20,9 @@ constexpr const m68k::family* all_families[] = {
     // Lines 0-2.
 
     // Lines 3-5.
+    &m68k_family_line3,
+    &m68k_family_line4,
+    &m68k_family_line5,
 
     // Lines 6-F.
     &m68k_family_line7,
