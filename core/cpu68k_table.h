@@ -352,7 +352,7 @@ constexpr std::array<iib, CPU68K_DEFINITIONS> build()
 
     // Line 4.
     negations(b, 0x4000, 32, XZ, XNZVC);                // NEGX 534-557
-    negations(b, 0x4200, 33, NONE, NZVC);               // CLR 558-581
+    negations(b, 0x4200, 33, NZVC, NZVC);               // CLR 558-581 (lists the flags it writes as read)
     negations(b, 0x4400, 31, NONE, XNZVC);              // NEG 582-605
     negations(b, 0x4600, 34, NONE, NZVC);               // NOT 606-629
     for (int m : data_alterable)                        // MOVE from SR 630-637
