@@ -1,10 +1,11 @@
 // Handler templates shared by opcode lines 8-D: the logical operations (OR,
 // AND, EOR), the additions and subtractions in their three shapes (to a data
 // register or memory, to a whole address register, and with the extend bit)
-// and the compares. Each body serves every size and operand type of its
+// the compares and the packed-decimal ABCD and SBCD. Each body serves every size and operand type of its
 // definitions; the operation is a small policy type.
 #pragma once
 
+#include "m68k/bcd.h"
 #include "m68k/handler.h"
 
 namespace m68k::line6_f {
@@ -16,8 +17,6 @@ constexpr uint32_t MN_CMP = 15, MN_CMPA = 16, MN_ABCD = 35, MN_SBCD = 36, MN_EXG
 constexpr uint32_t MN_DIVU = 64, MN_DIVS = 65;
 constexpr uint32_t MN_ASR = 66, MN_LSR = 67, MN_ROXR = 68, MN_ROR = 69;
 constexpr uint32_t MN_ASL = 70, MN_LSL = 71, MN_ROXL = 72, MN_ROL = 73;
-
-inline uint32_t x_bit() { return (reg68k_live_sr >> 4) & 1; }
 
 // OR, AND, EOR: <ea>,Dn and Dn,<ea>. The destination is read and written
 // through one operand, so its address is formed and (An)+/-(An) stepped
@@ -89,7 +88,7 @@ struct extended {
         const uint32_t s = I::src(p).read();
         const auto dst = I::dst(p);
         const uint32_t d = dst.read();
-        const uint32_t r = mn == MN_ADDX ? d + s + x_bit() : d - s - x_bit();
+        const uint32_t r = mn == MN_ADDX ? d + s + extend_bit() : d - s - extend_bit();
         dst.write(r);
         if constexpr (Flags) {
             if constexpr (mn == MN_ADDX)
@@ -97,6 +96,22 @@ struct extended {
             else
                 flags_subx<I::size>(s, d, r);
         }
+        next<I>();
+    }
+};
+
+// ABCD and SBCD, Dy,Dx and -(Ay),-(Ax): one byte of packed decimal with X
+// as carry or borrow; N and V are never touched.
+struct decimal {
+    template <class I, bool Flags> static void run(const ipc* p)
+    {
+        const uint32_t s = I::src(p).read();
+        const auto dst = I::dst(p);
+        const uint32_t d = dst.read();
+        const bcd_result r = I::def.mnemonic == MN_ABCD ? bcd_add(d, s, extend_bit()) : bcd_sub(d, s, extend_bit());
+        if constexpr (Flags)
+            flags_bcd(r);
+        dst.write(r.value);
         next<I>();
     }
 };

@@ -54,5 +54,6 @@ using m68k::defs;
 extern const m68k::family m68k_family_line8;
 const m68k::family m68k_family_line8 = m68k::family_of<
     defs<logic, 1064, 1117>,   // OR <ea>,Dn and Dn,<ea>
-    defs<divide, 1118, 1139>   // DIVU, DIVS
+    defs<divide, 1118, 1139>,  // DIVU, DIVS
+    defs<decimal, 1140, 1141>  // SBCD
     >("line 8");

@@ -23,7 +23,7 @@ template <uint32_t Mn, uint32_t Size> shift_result shift(uint32_t d, uint32_t c)
 
     if constexpr (Mn == MN_ROXL || Mn == MN_ROXR) {
         // X above d: an (n + 1)-bit rotation, left by k places.
-        const uint32_t x = x_bit();
+        const uint32_t x = m68k::extend_bit();
         const uint32_t right = c % (n + 1);
         const uint32_t k = Mn == MN_ROXL ? right : (n + 1 - right) % (n + 1);
         const uint64_t q = uint64_t(x) << n | d;
