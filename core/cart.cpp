@@ -120,6 +120,9 @@ void setup_sram(const uint8_t* header)
         no_sram();
         return;
     }
+    // Cleared, so that a game without a saved file finds the same SRAM on
+    // every run; the front-end reads the saved file over it.
+    std::memset(buffer, 0, size);
     cart_sram.buffer = buffer;
     cart_sram.data = buffer + SRAM_FILE_HEADER_SIZE;
     cart_sram.start = s;

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -305,6 +306,7 @@ TEST_F(CartLoad, SramWindowsFromTheHeader)
         if (cart_sram.buffer != nullptr) {
             EXPECT_EQ(reinterpret_cast<uintptr_t>(cart_sram.buffer) % 16, 0u);
             EXPECT_EQ(cart_sram.data, cart_sram.buffer + SRAM_FILE_HEADER_SIZE);
+            EXPECT_EQ(std::count(cart_sram.data, cart_sram.data + cart_sram.length, 0), cart_sram.length);
             cart_sram.data[cart_sram.length - 1] = 1; // the whole window is there
         }
     }

@@ -189,8 +189,9 @@ TEST(Sram, AccessesAtTheWindowEdgesStayInTheBuffer)
     EXPECT_EQ(read68k(2, 0x2017FF), 0x2200u);
     EXPECT_EQ(read68k(1, 0x201800), 0u);
     EXPECT_EQ(read68k(1, 0x2007FF), 0u); // before the window on its first page
+    cart_sram.data[0] = 0x5A;
     write68k(2, 0x2007FF, 0xFFFF);
-    EXPECT_EQ(cart_sram.data[0], 0);
+    EXPECT_EQ(cart_sram.data[0], 0x5A);
 }
 
 TEST(Sram, SwitchingOnMissingSramKeepsTheRom)
