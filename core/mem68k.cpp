@@ -3,7 +3,6 @@
 // and reset lines and the SRAM window are in io.cpp.
 #include "core/mem68k.h"
 
-#include <cstring>
 
 #include "core/cart.h"
 #include "core/cpu68k.h"

@@ -84,6 +84,17 @@ TEST(MachineModules, TheRealEntryPointsInTheirOrder)
     EXPECT_EQ(m.ui_main_loop, ui_main_loop);
 }
 
+TEST(MachineOptions, StartUpValues)
+{
+    const frontend_options_t defaults;
+    EXPECT_EQ(defaults.region_auto, 1u);
+    EXPECT_EQ(defaults.frame_counter, 1u);
+    EXPECT_EQ(defaults.sound_on, 1u);
+    EXPECT_EQ(defaults.renderer, 0u);
+    EXPECT_EQ(defaults.default_pal, 0u);
+    EXPECT_EQ(sizeof(pad_state_t), 2 * 8 * sizeof(uint32_t));
+}
+
 TEST_F(MachineOrder, StartUpRunsEachModuleOnceThenTheMainLoop)
 {
     EXPECT_EQ(zevo_main(0, nullptr), 0);
