@@ -5,6 +5,9 @@
 #include "m68k/handler.h"
 
 // Lines 0-2.
+extern const m68k::family m68k_family_line0;
+extern const m68k::family m68k_family_line1;
+extern const m68k::family m68k_family_line2;
 
 // Lines 3-5.
 extern const m68k::family m68k_family_line3;
@@ -26,6 +29,9 @@ namespace {
 
 constexpr const m68k::family* all_families[] = {
     // Lines 0-2.
+    &m68k_family_line0,
+    &m68k_family_line1,
+    &m68k_family_line2,
 
     // Lines 3-5.
     &m68k_family_line3,
