@@ -578,6 +578,36 @@ TEST_F(Lines3to5, MultiPrecisionChainsKeepTheirFlagsLive)
     }
 }
 
+// TST.B D0; NBCD D1; BEQ: Z is live across the NBCD, so the TST sets it and
+// the NBCD only ever clears it.
+TEST_F(Lines3to5, TstThenNbcdThenBeq)
+{
+    struct {
+        uint32_t d0, d1, sr;
+        bool taken;
+    } const cases[] = {
+        {0x1200, 0x00, 0x2700, true},   // both bytes 0
+        {0x1200, 0x01, 0x2700, false},  // NBCD gives 0x99
+        {0x0005, 0x00, 0x2704, false},  // TST clears Z, NBCD of 0 keeps it clear
+        {0x0000, 0x00, 0x2710, false},  // NBCD of 0 with X gives 0x99
+    };
+    // TST.B D0; NBCD D1; BEQ.S +6; JMP $3000 (the fall-through)
+    put_code({0x4A00, 0x4801, 0x6706, 0x4EF9, 0x0000, 0x3000});
+    for (const auto& c : cases) {
+        cpu68k_flush_cache();
+        r[0] = c.d0;
+        r[1] = c.d1;
+        cpu68k_regs.sr = c.sr;
+        cpu68k_regs.pc = CODE;
+        reg68k_run(1);
+        EXPECT_EQ(cpu68k_regs.pc, c.taken ? CODE + 12 : CODE + 6) << std::hex << c.d0 << " " << c.d1;
+    }
+    ipc_list* block = cpu68k_build_ipc_list(CODE);
+    EXPECT_EQ(block->records()[0].handler, cpu68k_handlers_by_opcode[0x4A00].flags);
+    EXPECT_EQ(block->records()[1].handler, cpu68k_handlers_by_opcode[0x4801].flags);
+    std::free(block);
+}
+
 // Instructions whose flags are all overwritten before anyone reads them run
 // their plain handlers and still do their work.
 TEST_F(Lines3to5, DeadFlagsRunThePlainHandlers)
