@@ -47,12 +47,6 @@ struct file_guard {
     }
 };
 
-[[noreturn]] void fail_empty(const char* message)
-{
-    cart_image = {};
-    ui_emulation_error("%s", message);
-}
-
 bool is_smd(const uint8_t* file, uint32_t length)
 {
     if (file[8] == 0xAA && file[9] == 0xBB && file[10] == 0x06)
@@ -225,6 +219,8 @@ void cart_parse_header()
     setup_sram(header);
 }
 
+// Until the image is complete, cart_image stays empty: a failed load leaves
+// no image behind.
 int cart_load_file(char* path)
 {
     if (cart_image.owned)
@@ -237,7 +233,7 @@ int cart_load_file(char* path)
 
     file_guard file{fioOpen(path, FIO_O_RDONLY)};
     if (file.fd <= 0)
-        fail_empty("Error loading rom!!");
+        ui_emulation_error("Error loading rom!!");
 
     const int size = fioLseek(file.fd, 0, FIO_SEEK_END);
     fioLseek(file.fd, 0, FIO_SEEK_SET);
@@ -247,7 +243,7 @@ int cart_load_file(char* path)
 
     buffer_ptr buffer = alloc_image(length);
     if (!buffer)
-        fail_empty("Out of memory!");
+        ui_emulation_error("Out of memory!");
 
     // Ask for everything still missing until a read gives 0 or less.
     uint32_t got = 0;
@@ -283,7 +279,7 @@ int cart_load_file(char* path)
             ui_emulation_error("Image is corrupt.");
         buffer_ptr image = alloc_image(data_length);
         if (!image)
-            fail_empty("Out of memory!");
+            ui_emulation_error("Out of memory!");
         deinterleave(image.get(), buffer.get() + smd_header, data_length);
         buffer = std::move(image);
         length = data_length;

@@ -16,7 +16,7 @@
 // The VDP starts before sound, which takes its master clock from the VDP
 // timing; the memory map resets before the 68000, whose reset reads the
 // vectors through the page tables.
-const machine_modules_t machine_modules_default = {
+constexpr machine_modules_t machine_modules_default = {
     console_init,
     {
         {"mem68k", mem68k_init},
@@ -33,7 +33,7 @@ const machine_modules_t machine_modules_default = {
     sound_reset,
     ui_main_loop,
 };
-machine_modules_t machine_modules = machine_modules_default;
+constinit machine_modules_t machine_modules = machine_modules_default;
 
 int zevo_main(int, char**)
 {

@@ -13,9 +13,7 @@
 #include "vdp/vdp.h"
 #include "z80/cpuz80.h"
 
-mem68k_page_table_t mem68k_page_table;
-
-const mem68k_region_t mem68k_region_table[] = {
+constexpr mem68k_region_t mem68k_region_table[] = {
     {0x000, 0x400, mem68k_rom_memptr,
      mem68k_rom_fetch_byte, mem68k_rom_fetch_word, mem68k_rom_fetch_long,
      mem68k_rom_store_byte, mem68k_rom_store_word, mem68k_rom_store_long},
@@ -50,6 +48,28 @@ const mem68k_region_t mem68k_region_table[] = {
 };
 
 namespace {
+
+constexpr mem68k_page_table_t build_default_pages()
+{
+    mem68k_page_table_t t{};
+    const mem68k_region_t* r = mem68k_region_table;
+    do {
+        for (uint32_t p = r->first; p < r->end; ++p) {
+            t.memptr[p] = r->memptr;
+            t.fetch_byte[p] = r->fetch_byte;
+            t.fetch_word[p] = r->fetch_word;
+            t.fetch_long[p] = r->fetch_long;
+            t.store_byte[p] = r->store_byte;
+            t.store_word[p] = r->store_word;
+            t.store_long[p] = r->store_long;
+        }
+        ++r;
+    } while (r->first != 0 || r->end != 0);
+    return t;
+}
+
+// The region table spread over the pages, once, at compile time.
+constexpr mem68k_page_table_t default_pages = build_default_pages();
 
 // Stands in for the image when none is loaded, so that a host pointer into
 // the ROM is never null.
@@ -91,22 +111,10 @@ uint32_t hv_counter()
 
 } // namespace
 
-void mem68k_map_defaults()
-{
-    const mem68k_region_t* r = mem68k_region_table;
-    do {
-        for (uint32_t p = r->first; p < r->end; ++p) {
-            mem68k_page_table.memptr[p] = r->memptr;
-            mem68k_page_table.fetch_byte[p] = r->fetch_byte;
-            mem68k_page_table.fetch_word[p] = r->fetch_word;
-            mem68k_page_table.fetch_long[p] = r->fetch_long;
-            mem68k_page_table.store_byte[p] = r->store_byte;
-            mem68k_page_table.store_word[p] = r->store_word;
-            mem68k_page_table.store_long[p] = r->store_long;
-        }
-        ++r;
-    } while (r->first != 0 || r->end != 0);
-}
+// Whole from the program's start; mem68k_init and the SRAM switch rebuild it.
+constinit mem68k_page_table_t mem68k_page_table = default_pages;
+
+void mem68k_map_defaults() { mem68k_page_table = default_pages; }
 
 int mem68k_init()
 {

@@ -8,8 +8,6 @@
 #include "sound/sound.h"
 #include "z80/cpuz80.h"
 
-memz80_page_table_t memz80_page_table;
-
 namespace {
 
 struct memz80_region_t {
@@ -19,7 +17,7 @@ struct memz80_region_t {
     memz80_store_fn store;
 };
 
-const memz80_region_t memz80_region_table[] = {
+constexpr memz80_region_t memz80_region_table[] = {
     {0x00, 0x40, memz80_ram_fetch, memz80_ram_store},
     {0x40, 0x41, memz80_yam_fetch, memz80_yam_store},
     {0x41, 0x60, memz80_invalid_fetch, memz80_invalid_store},
@@ -30,21 +28,33 @@ const memz80_region_t memz80_region_table[] = {
     {0, 0, nullptr, nullptr},
 };
 
+constexpr memz80_page_table_t build_page_table()
+{
+    memz80_page_table_t t{};
+    const memz80_region_t* r = memz80_region_table;
+    do {
+        for (uint32_t p = r->first; p < r->end; ++p) {
+            t.fetch[p] = r->fetch;
+            t.store[p] = r->store;
+        }
+        ++r;
+    } while (r->first != 0 || r->end != 0);
+    return t;
+}
+
+constexpr memz80_page_table_t default_page_table = build_page_table();
+
 // The 68000 address that a window address reaches through the bank base.
 uint32_t window_address(uint16_t address) { return (cpuz80_bus.bank_base | (address - 0x8000u)) & 0xFFFFFF; }
 
 } // namespace
 
+// Built at compile time, so the map is whole from the program's start.
+constinit memz80_page_table_t memz80_page_table = default_page_table;
+
 int memz80_init()
 {
-    const memz80_region_t* r = memz80_region_table;
-    do {
-        for (uint32_t p = r->first; p < r->end; ++p) {
-            memz80_page_table.fetch[p] = r->fetch;
-            memz80_page_table.store[p] = r->store;
-        }
-        ++r;
-    } while (r->first != 0 || r->end != 0);
+    memz80_page_table = default_page_table;
     return 0;
 }
 
