@@ -59,6 +59,7 @@ std::map<std::string, bool> verdicts(const std::string& text)
     for (std::string line; std::getline(lines, line);) {
         while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
             line.pop_back();
+        line.erase(0, line.find_first_not_of('\r'));
         const bool ok = line.ends_with("OK");
         if (!ok && line.find("ERROR") == std::string::npos)
             continue;
@@ -94,6 +95,63 @@ TEST(ZexLongTest, ZexdocPassesEveryTest)
     const std::string out = run_cpm(path);
     const auto results = verdicts(out);
     EXPECT_EQ(results.size(), 67u) << out;
+    for (const auto& [name, ok] : results)
+        EXPECT_TRUE(ok) << name;
+    std::fputs(out.c_str(), stdout);
+}
+
+// zexall checks all eight bits of F.  This core never sets the undocumented
+// bits 5 and 3 outside DAA, CPL, SCF and CCF (every other instruction clears
+// them, the accumulator rotates keep them), so the groups below differ from a
+// real Z80 in those two bits alone: zexdoc, which runs the same cases with
+// the two bits masked out, passes each of them.
+struct excused_group {
+    const char* name;
+    const char* reason;
+};
+constexpr excused_group zexall_excused[] = {
+    {"<adc,sbc> hl,<bc,de,hl,sp>", "bits 5 and 3 cleared, not copied from the high byte of the result"},
+    {"add hl,<bc,de,hl,sp>", "bits 5 and 3 cleared, not copied from the high byte of the result"},
+    {"add ix,<bc,de,ix,sp>", "bits 5 and 3 cleared, not copied from the high byte of the result"},
+    {"add iy,<bc,de,iy,sp>", "bits 5 and 3 cleared, not copied from the high byte of the result"},
+    {"aluop a,nn", "bits 5 and 3 cleared, not copied from the result (or from the operand by CP)"},
+    {"aluop a,<b,c,d,e,h,l,(hl),a>", "bits 5 and 3 cleared, not copied from the result or operand"},
+    {"aluop a,<ixh,ixl,iyh,iyl>", "bits 5 and 3 cleared, not copied from the result or operand"},
+    {"aluop a,(<ix,iy>+1)", "bits 5 and 3 cleared, not copied from the result or operand"},
+    {"bit n,<b,c,d,e,h,l,(hl),a>", "bits 5 and 3 cleared, not copied from the operand or the internal address latch"},
+    {"cpd<r>", "bits 5 and 3 cleared, not derived from A minus the byte"},
+    {"cpi<r>", "bits 5 and 3 cleared, not derived from A minus the byte"},
+    {"<inc,dec> a", "bits 5 and 3 cleared, not copied from the result"},
+    {"<inc,dec> b", "bits 5 and 3 cleared, not copied from the result"},
+    {"<inc,dec> c", "bits 5 and 3 cleared, not copied from the result"},
+    {"<inc,dec> d", "bits 5 and 3 cleared, not copied from the result"},
+    {"<inc,dec> e", "bits 5 and 3 cleared, not copied from the result"},
+    {"<inc,dec> h", "bits 5 and 3 cleared, not copied from the result"},
+    {"<inc,dec> l", "bits 5 and 3 cleared, not copied from the result"},
+    {"<inc,dec> (hl)", "bits 5 and 3 cleared, not copied from the result"},
+    {"<inc,dec> (<ix,iy>+1)", "bits 5 and 3 cleared, not copied from the result"},
+    {"<inc,dec> iyl", "bits 5 and 3 cleared, not copied from the result"},
+    {"ldd<r> (2)", "bits 5 and 3 kept, not derived from A plus the byte moved"},
+    {"ldi<r> (1)", "bits 5 and 3 kept, not derived from A plus the byte moved"},
+    {"ldi<r> (2)", "bits 5 and 3 kept, not derived from A plus the byte moved"},
+    {"neg", "bits 5 and 3 cleared, not copied from the result"},
+    {"<rrd,rld>", "bits 5 and 3 cleared, not copied from A"},
+    {"<rlca,rrca,rla,rra>", "bits 5 and 3 kept from the old F, not copied from A"},
+    {"shf/rot (<ix,iy>+1)", "bits 5 and 3 cleared, not copied from the result"},
+    {"shf/rot <b,c,d,e,h,l,(hl),a>", "bits 5 and 3 cleared, not copied from the result"},
+};
+
+TEST(ZexLongTest, ZexallPassesEveryGroupButTheUndocumentedFlagOnes)
+{
+    const std::string path = zex_dir + "zexall.com";
+    std::string why;
+    if (skip_reason(path, why))
+        GTEST_SKIP() << why;
+    const std::string out = run_cpm(path);
+    auto results = verdicts(out);
+    EXPECT_EQ(results.size(), 67u) << out;
+    for (const auto& group : zexall_excused)
+        EXPECT_EQ(results.erase(group.name), 1u) << "no such group: " << group.name;
     for (const auto& [name, ok] : results)
         EXPECT_TRUE(ok) << name;
     std::fputs(out.c_str(), stdout);
