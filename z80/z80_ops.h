@@ -26,6 +26,9 @@ extern callbacks hooks;
 
 inline z80_state_t& S = z80_state;
 
+// Fills the five flag tables (always with the same contents).
+void build_flag_tables();
+
 Z80_INLINE uint8_t read8(uint32_t a)
 {
     a &= 0xFFFF;
