@@ -2,6 +2,7 @@
 #include <array>
 #include <cstring>
 
+#include "z80/z80_hex.h"
 #include "z80/z80_ops.h"
 
 using namespace z80_detail;
@@ -95,78 +96,13 @@ int32_t z80_run(int32_t cycles)
         ++S.r;
         const uint8_t op = fetch_byte();
         left -= z80_op_cycles[op];
-        // The most frequent instructions run inline with the counter in a
-        // register; every other goes through its table handler.  Both run the
-        // same main_op body.
+        // Every unprefixed instruction runs inline with the counter held in a
+        // register; the table handlers run the same main_op bodies.
         switch (op) {
-        case 0x00: main_op<0x00>(left); break;
-        case 0x01: main_op<0x01>(left); break;
-        case 0x03: main_op<0x03>(left); break;
-        case 0x04: main_op<0x04>(left); break;
-        case 0x05: main_op<0x05>(left); break;
-        case 0x06: main_op<0x06>(left); break;
-        case 0x0B: main_op<0x0B>(left); break;
-        case 0x0C: main_op<0x0C>(left); break;
-        case 0x0D: main_op<0x0D>(left); break;
-        case 0x0E: main_op<0x0E>(left); break;
-        case 0x10: main_op<0x10>(left); break;
-        case 0x11: main_op<0x11>(left); break;
-        case 0x12: main_op<0x12>(left); break;
-        case 0x13: main_op<0x13>(left); break;
-        case 0x18: main_op<0x18>(left); break;
-        case 0x1A: main_op<0x1A>(left); break;
-        case 0x20: main_op<0x20>(left); break;
-        case 0x21: main_op<0x21>(left); break;
-        case 0x23: main_op<0x23>(left); break;
-        case 0x28: main_op<0x28>(left); break;
-        case 0x2B: main_op<0x2B>(left); break;
-        case 0x30: main_op<0x30>(left); break;
-        case 0x32: main_op<0x32>(left); break;
-        case 0x38: main_op<0x38>(left); break;
-        case 0x3A: main_op<0x3A>(left); break;
-        case 0x3C: main_op<0x3C>(left); break;
-        case 0x3D: main_op<0x3D>(left); break;
-        case 0x3E: main_op<0x3E>(left); break;
-        case 0x47: main_op<0x47>(left); break;
-        case 0x4F: main_op<0x4F>(left); break;
-        case 0x57: main_op<0x57>(left); break;
-        case 0x5F: main_op<0x5F>(left); break;
-        case 0x67: main_op<0x67>(left); break;
-        case 0x6F: main_op<0x6F>(left); break;
-        case 0x77: main_op<0x77>(left); break;
-        case 0x78: main_op<0x78>(left); break;
-        case 0x79: main_op<0x79>(left); break;
-        case 0x7A: main_op<0x7A>(left); break;
-        case 0x7B: main_op<0x7B>(left); break;
-        case 0x7C: main_op<0x7C>(left); break;
-        case 0x7D: main_op<0x7D>(left); break;
-        case 0x7E: main_op<0x7E>(left); break;
-        case 0xA7: main_op<0xA7>(left); break;
-        case 0xAF: main_op<0xAF>(left); break;
-        case 0xB1: main_op<0xB1>(left); break;
-        case 0xB7: main_op<0xB7>(left); break;
-        case 0xC1: main_op<0xC1>(left); break;
-        case 0xC2: main_op<0xC2>(left); break;
-        case 0xC3: main_op<0xC3>(left); break;
-        case 0xC5: main_op<0xC5>(left); break;
-        case 0xC8: main_op<0xC8>(left); break;
-        case 0xC9: main_op<0xC9>(left); break;
-        case 0xCA: main_op<0xCA>(left); break;
-        case 0xCD: main_op<0xCD>(left); break;
-        case 0xD1: main_op<0xD1>(left); break;
-        case 0xD5: main_op<0xD5>(left); break;
-        case 0xE1: main_op<0xE1>(left); break;
-        case 0xE5: main_op<0xE5>(left); break;
-        case 0xE6: main_op<0xE6>(left); break;
-        case 0xEB: main_op<0xEB>(left); break;
-        case 0xF1: main_op<0xF1>(left); break;
-        case 0xF5: main_op<0xF5>(left); break;
-        case 0xFE: main_op<0xFE>(left); break;
-        default:
-            z80_cycles_left = left;
-            z80_op_table[op]();
-            left = z80_cycles_left;
-            break;
+#define Z80_CASE(x) \
+    case 0x##x: main_op<0x##x>(left); break;
+            Z80_HEX_TABLE(Z80_CASE)
+#undef Z80_CASE
         }
     } while (left > 0);
     left -= S.entry_cycles_owed;

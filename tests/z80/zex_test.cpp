@@ -97,7 +97,7 @@ TEST(ZexLongTest, ZexdocPassesEveryTest)
     EXPECT_EQ(results.size(), 67u) << out;
     for (const auto& [name, ok] : results)
         EXPECT_TRUE(ok) << name;
-    std::fputs(out.c_str(), stdout);
+    std::printf("%s\n", out.c_str());
 }
 
 // zexall checks all eight bits of F.  This core never sets the undocumented
@@ -154,5 +154,5 @@ TEST(ZexLongTest, ZexallPassesEveryGroupButTheUndocumentedFlagOnes)
         EXPECT_EQ(results.erase(group.name), 1u) << "no such group: " << group.name;
     for (const auto& [name, ok] : results)
         EXPECT_TRUE(ok) << name;
-    std::fputs(out.c_str(), stdout);
+    std::printf("%s\n", out.c_str());
 }
