@@ -270,3 +270,113 @@ TEST_F(Z80Core, StateCopiesRoundTrip)
 }
 
 } // namespace
+
+namespace {
+
+struct flag_case {
+    const char* name;
+    std::initializer_list<uint8_t> code;
+    uint8_t a, f, b;
+    uint8_t want_a, want_f;
+};
+
+// Results where this core's flag rules matter: bits 5 and 3 come from A only
+// in DAA, CPL, SCF and CCF, the accumulator rotates keep them, every other
+// instruction clears them.
+TEST_F(Z80Core, FlagRules)
+{
+    const flag_case cases[] = {
+        {"add a,n overflow", {0xC6, 0x01}, 0x7F, 0x00, 0, 0x80, 0x94},
+        {"add a,a to zero", {0x87}, 0x80, 0x00, 0, 0x00, 0x45},
+        {"sub n borrow", {0xD6, 0x01}, 0x00, 0x00, 0, 0xFF, 0x93},
+        {"cp n keeps a", {0xFE, 0x01}, 0x00, 0x00, 0, 0x00, 0x93},
+        {"cp n takes no bits from n", {0xFE, 0x28}, 0x00, 0x00, 0, 0x00, 0x93},
+        {"sbc a,n with carry", {0xDE, 0x0F}, 0x10, 0x01, 0, 0x00, 0x52},
+        {"xor a", {0xAF}, 0x5A, 0xFF, 0, 0x00, 0x44},
+        {"or a", {0xB7}, 0x80, 0x00, 0, 0x80, 0x80},
+        {"and to 28", {0xE6, 0x28}, 0xFF, 0x00, 0, 0x28, 0x14},
+        {"rlca keeps bits 5 and 3", {0x07}, 0x80, 0xFF, 0, 0x01, 0xED},
+        {"scf", {0x37}, 0x28, 0x00, 0, 0x28, 0x29},
+        {"ccf", {0x3F}, 0x00, 0x01, 0, 0x00, 0x10},
+        {"cpl", {0x2F}, 0xD7, 0x00, 0, 0x28, 0x3A},
+        {"daa after 15 + 27", {0xC6, 0x27, 0x27}, 0x15, 0x00, 0, 0x42, 0x14},
+        {"inc b to 80", {0x04}, 0x00, 0x01, 0x7F, 0x00, 0x95},
+        {"dec b to ff", {0x05}, 0x00, 0x00, 0x00, 0x00, 0x92},
+        {"rlc b of 0", {0xCB, 0x00}, 0x00, 0x00, 0x00, 0x00, 0x44},
+        {"sll a of 80", {0xCB, 0x37}, 0x80, 0x00, 0, 0x01, 0x01},
+        {"sll a of 0", {0xCB, 0x37}, 0x00, 0x00, 0, 0x01, 0x00},
+        {"sra a of 80", {0xCB, 0x2F}, 0x80, 0x00, 0, 0xC0, 0x84},
+        {"rr a with carry", {0xCB, 0x1F}, 0x01, 0x01, 0, 0x80, 0x81},
+        {"rl a without carry", {0xCB, 0x17}, 0x80, 0x00, 0, 0x00, 0x45},
+        {"bit 7,a set", {0xCB, 0x7F}, 0x80, 0x01, 0, 0x80, 0x91},
+        {"bit 7,a clear", {0xCB, 0x7F}, 0x00, 0x00, 0, 0x00, 0x54},
+        {"bit 0,a of fe", {0xCB, 0x47}, 0xFE, 0x01, 0, 0xFE, 0x55},
+        {"neg of 80", {0xED, 0x44}, 0x80, 0x00, 0, 0x80, 0x87},
+        {"neg of 0", {0xED, 0x44}, 0x00, 0x01, 0, 0x00, 0x42},
+        {"sbc hl,hl with carry", {0xED, 0x62}, 0x00, 0x01, 0, 0x00, 0x93},
+        {"in a,(c)", {0xED, 0x78}, 0x55, 0x01, 0x12, 0x00, 0x45},
+        {"in a,(n) keeps f", {0xDB, 0x10}, 0x55, 0xFF, 0, 0x00, 0xFF},
+        {"ld a,i with iff2", {0xED, 0x57}, 0x55, 0x01, 0, 0x00, 0x45},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        flat_memory::load(0, c.code);
+        z80_state.af = static_cast<uint32_t>(c.a << 8 | c.f);
+        z80_state.bc = static_cast<uint32_t>(c.b << 8);
+        z80_state.hl = 0x1234;
+        z80_state.iff2 = 1;
+        while (z80_state.pc < c.code.size())
+            z80_run(1);
+        EXPECT_EQ(z80_state.af >> 8, c.want_a) << c.name;
+        EXPECT_EQ(z80_state.af & 0xFF, c.want_f) << c.name;
+    }
+}
+
+TEST_F(Z80Core, CbAndIndexedCbNeverSetBits5And3)
+{
+    for (unsigned op = 0; op < 256; ++op)
+        for (unsigned v : {0x00u, 0x28u, 0x7Fu, 0x80u, 0xD7u, 0xFFu}) {
+            for (bool indexed : {false, true}) {
+                SetUp();
+                if (indexed)
+                    flat_memory::load(0, {0xDD, 0xCB, 0x01, static_cast<uint8_t>(op)});
+                else
+                    flat_memory::load(0, {0xCB, static_cast<uint8_t>(op)});
+                flat_memory::bytes[0x2829] = static_cast<uint8_t>(v);
+                z80_state.af = 0xFF00 | 0xFF;
+                z80_state.bc = z80_state.de = v * 0x101;
+                z80_state.hl = 0x2829;
+                z80_state.ix = 0x2828;
+                EXPECT_EQ(z80_run(1), indexed ? ((op >> 6) == 1 ? 20 : 23) : ((op & 7) != 6 ? 8 : (op >> 6) == 1 ? 12 : 15));
+                const uint8_t f = z80_state.af & 0xFF;
+                if ((op >> 6) <= 1) {
+                    EXPECT_EQ(f & 0x28, 0) << std::hex << op << " on " << v;
+                }
+                EXPECT_EQ(z80_state.r, 2);
+            }
+        }
+}
+
+TEST_F(Z80Core, IndexedCbCopiesItsResultIntoTheNamedRegister)
+{
+    // DD CB 01 85: RES 0,(IX+1) with the result also in L.
+    flat_memory::load(0, {0xDD, 0xCB, 0x01, 0x85});
+    flat_memory::bytes[0x0101] = 0xFF;
+    z80_state.ix = 0x0100;
+    z80_state.hl = 0;
+    z80_run(1);
+    EXPECT_EQ(flat_memory::bytes[0x0101], 0xFE);
+    EXPECT_EQ(z80_state.hl, 0x00FEu);
+    EXPECT_EQ(z80_state.ix, 0x0100u);
+
+    // DD CB 01 44: BIT 0 in the slot that names H writes nothing.
+    SetUp();
+    flat_memory::load(0, {0xDD, 0xCB, 0x01, 0x44});
+    z80_state.ix = 0x0100;
+    z80_state.hl = 0xAB00;
+    z80_run(1);
+    EXPECT_EQ(z80_state.hl, 0xAB00u);
+    EXPECT_EQ(z80_state.af & 0xFF, 0x54u);
+}
+
+} // namespace
