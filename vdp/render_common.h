@@ -1,0 +1,85 @@
+// Helpers shared by the renderers: VRAM reads that wrap inside the 64 KB as
+// the VDP's address bus does, and the 8-pixel pattern row emitters.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "vdp/vdp.h"
+
+namespace vdp_render {
+
+inline uint8_t vram_byte(uint32_t address) { return vdp_state.vram[address & 0xFFFF]; }
+
+inline uint16_t vram_word(uint32_t address)
+{
+    address &= 0xFFFE;
+    return uint16_t(vdp_state.vram[address] << 8 | vdp_state.vram[address + 1]);
+}
+
+// One pattern row: 8 pixels of 4 bits, pixel 0 in the top nibble.
+inline uint32_t vram_pattern_row(uint32_t address)
+{
+    uint32_t v;
+    std::memcpy(&v, vdp_state.vram + (address & 0xFFFC), 4);
+    if constexpr (std::endian::native == std::endian::little)
+        v = __builtin_bswap32(v);
+    return v;
+}
+
+inline uint16_t vsram_word(uint32_t index)
+{
+    return uint16_t(vdp_state.vsram[2 * index] << 8 | vdp_state.vsram[2 * index + 1]);
+}
+
+// Reverses the order of the 8 pixels of a pattern row (horizontal flip).
+inline uint32_t mirror_row(uint32_t bits)
+{
+    bits = __builtin_bswap32(bits);
+    return (bits & 0x0F0F0F0F) << 4 | (bits >> 4 & 0x0F0F0F0F);
+}
+
+// Palette line bits of a name-table entry as a pixel value (line x 16).
+inline uint8_t entry_palette(uint32_t entry) { return uint8_t(entry >> 9 & 0x30); }
+
+// The 8 pixels of a pattern row as 8 bytes in memory order (pixel 0 at the
+// lowest address), mirrored when `mirrored` is set.
+inline uint64_t spread_row(uint32_t bits, bool mirrored)
+{
+    // Put pixel 0 where the host keeps the first byte of a 64-bit word.
+    const bool reverse = mirrored != (std::endian::native == std::endian::little);
+    uint64_t t = reverse ? mirror_row(bits) : bits;
+    t = (t | t << 16) & 0x0000FFFF0000FFFFull;
+    t = (t | t << 8) & 0x00FF00FF00FF00FFull;
+    t = (t | t << 4) & 0x0F0F0F0F0F0F0F0Full;
+    return t;
+}
+
+constexpr uint64_t kEachByte = 0x0101010101010101ull;
+
+// Writes the 8 pixels of a pattern row at d[0..7].
+inline void put_opaque(uint8_t* d, uint32_t bits, bool mirrored, uint8_t palette)
+{
+    const uint64_t pixels = spread_row(bits, mirrored) | palette * kEachByte;
+    std::memcpy(d, &pixels, 8);
+}
+
+// As put_opaque, leaving the pixels of colour 0 alone.
+inline void put_masked(uint8_t* d, uint32_t bits, bool mirrored, uint8_t palette)
+{
+    const uint64_t colours = spread_row(bits, mirrored);
+    // 0xFF in every byte whose colour is not 0 (colours are below 16, so the
+    // additions never carry into the next byte).
+    const uint64_t mask = ((colours + 0x7F * kEachByte) & 0x80 * kEachByte) >> 7 & kEachByte;
+    const uint64_t select = mask * 0xFF;
+    uint64_t old;
+    std::memcpy(&old, d, 8);
+    const uint64_t pixels = (old & ~select) | ((colours | palette * kEachByte) & select);
+    std::memcpy(d, &pixels, 8);
+}
+
+// Plane sizes in cells by register 16 code, as the line renderer reads them.
+inline constexpr uint32_t plane_cells[4] = {32, 64, 64, 128};
+
+} // namespace vdp_render

@@ -1,0 +1,283 @@
+// The line renderer: draws one display row from the VDP state of its own line.
+//
+// The row is painted layer over layer into the picture itself: plane B fills
+// the row, later layers write only their non-zero pixels.  Row r lands at
+// picture row r + 8, x = 0 at byte 16; layers spill up to 8 pixels into the
+// margins on either side, which are never shown.
+#include "vdp/render.h"
+#include "vdp/render_common.h"
+
+using namespace vdp_render;
+
+vdp_line_work_t vdp_line_work;
+
+namespace {
+
+constexpr int32_t kMaxRows = 240;    // 30 cell rows, the tallest picture
+constexpr uint32_t kMaxLinks = 256;  // a longer link chain is cut here
+
+// What a row needs of the registers, read once per layer.
+struct RowSetup {
+    bool h40;                 // 40-cell mode
+    bool interlace;           // 64-byte patterns, halved vertical scroll
+    int32_t left;             // x of the picture's left edge in the row
+    uint32_t pattern_shift;   // pattern number to address
+    uint32_t row_shift;       // pattern row to byte offset
+};
+
+RowSetup row_setup()
+{
+    const uint8_t r12 = vdp_state.regs[12];
+    const bool h40 = r12 & 1;
+    const bool interlace = r12 & 2;
+    return {h40, interlace, h40 ? 0 : 32, interlace ? 6u : 5u, interlace ? 3u : 2u};
+}
+
+// Address of pattern row `row` (already flipped) of an entry's pattern.
+inline uint32_t pattern_address(const RowSetup& s, uint32_t entry, uint32_t row)
+{
+    return (entry & 0x7FF) << s.pattern_shift | row << s.row_shift;
+}
+
+// Draws a pattern row of an entry at d with the entry's horizontal flip.
+template <bool Opaque>
+inline void put_entry_row(uint8_t* d, uint32_t bits, uint32_t entry)
+{
+    if constexpr (Opaque)
+        put_opaque(d, bits, entry & 0x800, entry_palette(entry));
+    else
+        put_masked(d, bits, entry & 0x800, entry_palette(entry));
+}
+
+// Window geometry of a row: whether the whole row is window, and the window's
+// columns otherwise (cells k >= h2 on the right, k < h2 on the left).
+struct WindowSetup {
+    bool whole_row;
+    bool right;
+    int32_t h2;
+};
+
+WindowSetup window_setup(int32_t row)
+{
+    const uint8_t r17 = vdp_state.regs[17];
+    const uint8_t r18 = vdp_state.regs[18];
+    const int32_t cell_row = row >> 3;
+    const int32_t v = r18 & 0x1F;
+    const bool whole = (r18 & 0x80) ? cell_row >= v : cell_row < v;
+    return {whole, (r17 & 0x80) != 0, 2 * (r17 & 0x1F)};
+}
+
+enum class Pass { b_first, b_high, a_low, a_high };
+
+// Plane A or B for one row.  Cells are numbered i = 0.. from the left, cell i
+// starting at x = 8 (i - 1) + (h & 7) from the picture's left edge.
+template <Pass P>
+void draw_plane(int32_t row)
+{
+    constexpr bool plane_a = P == Pass::a_low || P == Pass::a_high;
+    constexpr bool opaque = P == Pass::b_first;
+    constexpr uint32_t want = (P == Pass::b_high || P == Pass::a_high) ? 0x8000 : 0;
+    const uint8_t* regs = vdp_state.regs;
+    const RowSetup s = row_setup();
+    const int32_t cells = s.h40 ? 41 : 33;
+
+    int32_t first = 0, end = cells;
+    if constexpr (plane_a) {
+        const WindowSetup w = window_setup(row);
+        if (w.whole_row)
+            return;
+        // Cells wholly inside the window's columns are left out.
+        if (w.right)
+            end = w.h2 + 1 < end ? w.h2 + 1 : end;
+        else
+            first = w.h2 < end ? w.h2 : end;
+    }
+
+    const uint32_t width = plane_cells[regs[16] & 3];
+    const uint32_t height = plane_cells[regs[16] >> 4 & 3];
+    uint32_t v = vsram_word(plane_a ? 0 : 1);
+    if (s.interlace)
+        v >>= 1;
+    const uint32_t y = v + uint32_t(row);
+    const uint32_t fine = y & 7;
+
+    const uint32_t mode = regs[11] & 3;
+    uint32_t hs = (regs[13] & 0x3Fu) * 1024;
+    if (mode == 2)
+        hs += (uint32_t(row) & ~7u) * 4;
+    else if (mode == 3)
+        hs += uint32_t(row) * 4;
+    const uint32_t h = vram_word(hs + (plane_a ? 0 : 2));
+
+    const uint32_t base = plane_a ? regs[2] * 1024u : regs[4] * 8192u;
+    const uint32_t names = base + ((y >> 3) & (height - 1)) * width * 2;
+    const uint32_t column0 = 0u - (h >> 3) - 1;
+    const uint32_t row_plain = fine << s.row_shift;
+    const uint32_t row_flipped = (7 - fine) << s.row_shift;
+    uint8_t* const d = vdp_line_work.row + s.left - 8 + int32_t(h & 7);
+
+    for (int32_t i = first; i < end; ++i) {
+        const uint32_t entry = vram_word(names + ((column0 + uint32_t(i)) & (width - 1)) * 2);
+        if constexpr (!opaque) {
+            if ((entry & 0x8000) != want)
+                continue;
+        }
+        const uint32_t bits = vram_pattern_row(((entry & 0x7FF) << s.pattern_shift) |
+                                               ((entry & 0x1000) ? row_flipped : row_plain));
+        if constexpr (!opaque) {
+            if (!bits)
+                continue;
+        }
+        put_entry_row<opaque>(d + 8 * i, bits, entry);
+    }
+}
+
+// Follows the link bytes from sprite 0 into vdp_line_work.sprite_order, and
+// keeps the sprites whose rows reach this one for both sprite passes.
+void build_sprite_order(int32_t row)
+{
+    const uint32_t table = vdp_state.regs[5] * 512u;
+    const bool interlace = vdp_state.regs[12] & 2;
+    uint8_t* order = vdp_line_work.sprite_order;
+    order[0] = 0;
+    uint32_t links = 0;
+    uint32_t on_row = 0;
+    uint32_t sprite = 0;
+    // Every sprite whose link is read is drawn: the last link read is not.
+    do {
+        const uint32_t entry = table + 8 * sprite;
+        const uint32_t vpos = vram_word(entry);
+        const int32_t y = int32_t(interlace ? (vpos & 0x3FE) >> 1 : vpos & 0x1FF) - 128;
+        const int32_t last = 8 * int32_t(vram_byte(entry + 2) & 3) + 7;
+        if (row >= y && row - y <= last)
+            vdp_line_work.row_sprites[on_row++] = uint8_t(sprite);
+        sprite = vram_byte(entry + 3);
+        order[++links] = uint8_t(sprite);
+    } while (sprite != 0 && links < kMaxLinks);
+    vdp_line_work.sprite_count = links;
+    vdp_line_work.row_sprite_count = on_row;
+}
+
+} // namespace
+
+void vdp_draw_plane_b_low(int32_t row) { draw_plane<Pass::b_first>(row); }
+void vdp_draw_plane_b_high(int32_t row) { draw_plane<Pass::b_high>(row); }
+void vdp_draw_plane_a_low(int32_t row) { draw_plane<Pass::a_low>(row); }
+void vdp_draw_plane_a_high(int32_t row) { draw_plane<Pass::a_high>(row); }
+
+void vdp_draw_window_line(int32_t row, uint32_t priority)
+{
+    const uint8_t* regs = vdp_state.regs;
+    const RowSetup s = row_setup();
+    const WindowSetup w = window_setup(row);
+    const uint32_t width = s.h40 ? 64 : 32;
+    const int32_t cells = s.h40 ? 41 : 33;   // k = -1 to 39 (or 31), i = k + 1
+
+    int32_t first = 0, end = cells;
+    if (!w.whole_row) {
+        if (w.right)
+            first = w.h2 + 1 < end ? w.h2 + 1 : end;
+        else
+            end = w.h2 + 1 < end ? w.h2 + 1 : end;
+    }
+
+    const uint32_t want = priority ? 0x8000 : 0;
+    const uint32_t names = regs[3] * 1024u + ((uint32_t(row) >> 3) & 63) * width * 2;
+    const uint32_t fine = uint32_t(row) & 7;
+    const uint32_t row_plain = fine << s.row_shift;
+    const uint32_t row_flipped = (7 - fine) << s.row_shift;
+    uint8_t* const d = vdp_line_work.row + s.left - 8;
+
+    for (int32_t i = first; i < end; ++i) {
+        const uint32_t entry = vram_word(names + ((uint32_t(i) - 1) & (width - 1)) * 2);
+        if ((entry & 0x8000) != want)
+            continue;
+        const uint32_t bits = vram_pattern_row(((entry & 0x7FF) << s.pattern_shift) |
+                                               ((entry & 0x1000) ? row_flipped : row_plain));
+        if (bits)
+            put_entry_row<false>(d + 8 * i, bits, entry);
+    }
+}
+
+void vdp_draw_sprites_line(int32_t row, uint32_t priority)
+{
+    const uint8_t* regs = vdp_state.regs;
+    const RowSetup s = row_setup();
+    const uint32_t table = regs[5] * 512u;
+    const uint32_t want = priority ? 0x8000 : 0;
+    uint8_t* const line = vdp_line_work.row;
+
+    // Later sprites of the list first, so that earlier ones end up in front.
+    for (uint32_t n = vdp_line_work.row_sprite_count; n-- > 0;) {
+        const uint32_t entry = table + 8 * vdp_line_work.row_sprites[n];
+        const uint32_t attributes = vram_word(entry + 4);
+        if ((attributes & 0x8000) != want)
+            continue;
+
+        const uint32_t vpos = vram_word(entry);
+        const int32_t y = int32_t(s.interlace ? (vpos & 0x3FE) >> 1 : vpos & 0x1FF) - 128;
+        const int32_t x = int32_t(vram_word(entry + 6) & 0x1FF) - 128 + (s.h40 ? 0 : 32);
+        const uint32_t size = vram_byte(entry + 2);
+        const int32_t w = int32_t(size >> 2 & 3) + 1;
+        const int32_t h = int32_t(size & 3) + 1;
+        if (x + 8 * (w - 1) < -7 || x >= 320 || row < y || row - y > 8 * (h - 1) + 7)
+            continue;
+
+        const int32_t l = row - y;
+        const bool vflip = attributes & 0x1000;
+        const uint32_t cell_row = uint32_t(vflip ? h - 1 - (l >> 3) : l >> 3);
+        const uint32_t pattern_row = uint32_t(vflip ? 7 - (l & 7) : l & 7);
+
+        // Columns run left to right, or right to left with horizontal flip;
+        // each adds the sprite's height to the entry (carry and all).
+        const bool hflip = attributes & 0x800;
+        int32_t cx = hflip ? x + 8 * (w - 1) : x;
+        const int32_t step = hflip ? -8 : 8;
+        uint32_t cell = (attributes + cell_row) & 0xFFFF;
+        for (int32_t c = 0; c < w; ++c, cx += step, cell = (cell + uint32_t(h)) & 0xFFFF) {
+            if (cx < -7 || cx > 319)
+                continue;
+            const uint32_t bits = vram_pattern_row(pattern_address(s, cell, pattern_row));
+            if (bits)
+                put_entry_row<false>(line + cx, bits, cell);
+        }
+    }
+}
+
+void vdp_draw_cell_row_opaque(uint16_t entry, uint32_t pattern_row, uint8_t* destination)
+{
+    const RowSetup s = row_setup();
+    const uint32_t r = (entry & 0x1000) ? 7 - (pattern_row & 7) : pattern_row & 7;
+    put_entry_row<true>(destination, vram_pattern_row(pattern_address(s, entry, r)), entry);
+}
+
+void vdp_draw_cell_row_masked(uint16_t entry, uint32_t pattern_row, uint8_t* destination)
+{
+    const RowSetup s = row_setup();
+    const uint32_t r = (entry & 0x1000) ? 7 - (pattern_row & 7) : pattern_row & 7;
+    put_entry_row<false>(destination, vram_pattern_row(pattern_address(s, entry, r)), entry);
+}
+
+void vdp_line_render(uint8_t* destination, uint32_t pitch, int32_t row)
+{
+    // Rows beyond the tallest picture would leave the frame slot.
+    if (row < 0 || row >= kMaxRows)
+        return;
+    uint8_t* const line = destination + size_t(row + 8) * pitch + 16;
+    vdp_line_work.row = line;
+
+    if (!(vdp_state.regs[1] & 0x40)) {
+        std::memset(line, 0, 320);
+        return;
+    }
+
+    build_sprite_order(row);
+    vdp_draw_plane_b_low(row);
+    vdp_draw_plane_a_low(row);
+    vdp_draw_window_line(row, 0);
+    vdp_draw_sprites_line(row, 0);
+    vdp_draw_plane_b_high(row);
+    vdp_draw_plane_a_high(row);
+    vdp_draw_window_line(row, 1);
+    vdp_draw_sprites_line(row, 1);
+}
