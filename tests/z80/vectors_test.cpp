@@ -111,12 +111,14 @@ const exclusion exclusions[] = {
      no_cycles, "the IXH/IXL/IYH/IYL forms cost 9 T-states"},
 };
 
-// A vector's port reads, served in order; its port writes, recorded.
+// A vector's port reads, served in order; the ports read and written, recorded.
 std::deque<uint8_t> port_input;
 std::vector<std::pair<unsigned, unsigned>> port_output;
+std::vector<unsigned> ports_read;
 
-uint8_t serve_port(uint8_t)
+uint8_t serve_port(uint8_t port)
 {
+    ports_read.push_back(port);
     if (port_input.empty())
         return 0;
     const uint8_t v = port_input.front();
@@ -201,12 +203,18 @@ std::string check(const json& test, unsigned what)
         expect(("mem[" + std::to_string(cell[0].get<unsigned>()) + "]").c_str(),
                flat_memory::bytes[cell[0].get<unsigned>()], cell[1]);
     std::vector<std::pair<unsigned, unsigned>> writes;
+    std::vector<unsigned> reads;
     if (test.contains("ports"))
-        for (const auto& p : test["ports"])
+        for (const auto& p : test["ports"]) {
             if (p[2] == "w")
                 writes.emplace_back(p[0].get<unsigned>() & 0xFF, p[1].get<unsigned>());
+            else
+                reads.push_back(p[0].get<unsigned>() & 0xFF);
+        }
     if (writes != port_output)
         diff += " port writes differ";
+    if (reads != ports_read)
+        diff += " ports read differ";
     return diff;
 }
 
@@ -238,6 +246,7 @@ TEST(Z80Vectors, EveryCaseMatchesTheRealChipOutsideTheExclusions)
             set_up(test["initial"]);
             port_input.clear();
             port_output.clear();
+            ports_read.clear();
             if (test.contains("ports"))
                 for (const auto& p : test["ports"])
                     if (p[2] == "r")
