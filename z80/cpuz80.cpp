@@ -10,6 +10,10 @@
 #include "core/cpu68k.h"
 #include "frontend/frontend.h"
 #include "z80/z80.h"
+#if __has_include("core/memz80.h")
+#include "core/memz80.h"
+#define CPUZ80_HAVE_MEMORY_MAP 1
+#endif
 
 cpuz80_bus_t cpuz80_bus;
 uint8_t* cpuz80_ram = nullptr;
@@ -17,9 +21,12 @@ cpuz80_port_hooks_t cpuz80_port_hooks;
 
 namespace {
 
-// Stand-in for the Z80 memory map: the RAM at 0x0000-0x3FFF (mirrored every
-// 8 KB) and the bank register at 0x6000-0x6FFF; every other page reads 0 and
-// drops its writes.
+#if CPUZ80_HAVE_MEMORY_MAP
+void attach_memory_map() { z80_attach_memory(memz80_page_table.fetch, memz80_page_table.store); }
+#else
+// Stand-in for the Z80 memory map while it is not part of the build: the RAM
+// at 0x0000-0x3FFF (mirrored every 8 KB) and the bank register at
+// 0x6000-0x6FFF; every other page reads 0 and drops its writes.
 uint8_t ram_fetch(uint16_t a) { return cpuz80_ram[a & 0x1FFF]; }
 void ram_store(uint16_t a, uint8_t v) { cpuz80_ram[a & 0x1FFF] = v; }
 uint8_t none_fetch(uint16_t) { return 0; }
@@ -39,6 +46,8 @@ constexpr page_table standin_pages = [] {
     }
     return t;
 }();
+void attach_memory_map() { z80_attach_memory(standin_pages.fetch.data(), standin_pages.store.data()); }
+#endif
 
 void reset_core()
 {
@@ -56,7 +65,7 @@ void pulse_irq()
 
 int cpuz80_init()
 {
-    z80_attach_memory(standin_pages.fetch.data(), standin_pages.store.data());
+    attach_memory_map();
     cpuz80_reset();
     return 0;
 }
