@@ -380,3 +380,53 @@ TEST_F(Z80Core, IndexedCbCopiesItsResultIntoTheNamedRegister)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Z80Core, RetnReenablesAndTakesAPendingInterruptAtOnce)
+{
+    flat_memory::load(0, {0xED, 0x45});
+    flat_memory::load(0x7000, {0x34, 0x12});
+    z80_state.sp = 0x7000;
+    z80_state.im = 1;
+    z80_state.iff2 = 1;
+    z80_state.irq_line = 1;
+    EXPECT_EQ(z80_run(1), 14 + 13);
+    EXPECT_EQ(z80_state.pc, 0x38u);
+    EXPECT_EQ(flat_memory::bytes[0x7000], 0x34); // pushed the popped address
+    EXPECT_EQ(flat_memory::bytes[0x7001], 0x12);
+
+    SetUp();
+    flat_memory::load(0, {0xED, 0x45});
+    z80_state.iff1 = 1;
+    z80_run(1);
+    EXPECT_EQ(z80_state.iff1, 0); // IFF1 takes IFF2
+}
+
+TEST_F(Z80Core, BlockRepeatsStopWhereTheyShould)
+{
+    // INIR with B = 0 runs 256 times and fills memory with the port's zeros.
+    flat_memory::load(0, {0xED, 0xB2, 0x76});
+    std::fill_n(flat_memory::bytes.begin() + 0x1000, 257, 0xEE);
+    z80_state.hl = 0x1000;
+    z80_run(6000);
+    EXPECT_EQ(z80_state.pc, 2u);
+    EXPECT_EQ(z80_state.hl, 0x1100u);
+    EXPECT_EQ(flat_memory::bytes[0x10FF], 0);
+    EXPECT_EQ(flat_memory::bytes[0x1100], 0xEE);
+    EXPECT_EQ(z80_state.af & 0xFF, 0x42u);
+
+    // CPIR stops on the first match with Z set and HL past it.
+    SetUp();
+    flat_memory::load(0, {0xED, 0xB1});
+    flat_memory::load(0x2000, {1, 2, 3, 4});
+    z80_state.af = 0x0300;
+    z80_state.hl = 0x2000;
+    z80_state.bc = 10;
+    z80_run(1000);
+    EXPECT_EQ(z80_state.hl, 0x2003u);
+    EXPECT_EQ(z80_state.bc, 7u);
+    EXPECT_EQ(z80_state.af & 0x44, 0x44u);
+}
+
+} // namespace
