@@ -1,5 +1,6 @@
 // The main opcode table: z80_op_00 to z80_op_ff, each the main_op body of its
-// slot (0x76, 0xD3 and 0xFB are HALT, OUT (n),A and EI).
+// slot.  Slots 0x76, 0xD3 and 0xFB hold HALT, OUT (n),A and EI under their
+// own names.
 #include "z80/z80_hex.h"
 #include "z80/z80_ops.h"
 
@@ -9,5 +10,11 @@ Z80_HEX_TABLE(Z80_DEFINE)
 #undef Z80_DEFINE
 
 #define Z80_ENTRY(x) z80_op_##x,
-extern const std::array<z80_handler, 256> z80_op_table = {Z80_HEX_TABLE(Z80_ENTRY)};
+extern constinit const std::array<z80_handler, 256> z80_op_table = [] {
+    std::array<z80_handler, 256> t = {Z80_HEX_TABLE(Z80_ENTRY)};
+    t[0x76] = z80_op_halt;
+    t[0xD3] = z80_op_out_n_a;
+    t[0xFB] = z80_op_ei;
+    return t;
+}();
 #undef Z80_ENTRY
