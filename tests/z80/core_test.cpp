@@ -430,3 +430,47 @@ TEST_F(Z80Core, BlockRepeatsStopWhereTheyShould)
 }
 
 } // namespace
+
+namespace {
+
+struct device_log {
+    int resets = 0, retis = 0;
+    int32_t ack_value = 0;
+};
+device_log devlog;
+
+TEST_F(Z80Core, InterruptDevicesGiveTheVectorAndHearReti)
+{
+    devlog = {};
+    const z80_irq_device_desc devices[] = {
+        {[](int32_t p) { devlog.resets += p; }, [](int32_t) -> int32_t { return 0x10; },
+         [](int32_t p) { devlog.retis += p; }, 1},
+        {nullptr, nullptr, nullptr, -1},
+    };
+    z80_init(devices);
+    z80_install_ack_callback([](int32_t) { return devlog.ack_value; });
+    EXPECT_EQ(devlog.resets, 1);
+    EXPECT_EQ(z80_state.device_count, 1);
+
+    flat_memory::load(0x4010, {0x00, 0x90});
+    flat_memory::load(0x9000, {0xED, 0x4D}); // RETI
+    z80_state.pc = 0x1234;
+    z80_state.sp = 0x8000;
+    z80_state.im = 2;
+    z80_state.i = 0x40;
+    z80_state.iff1 = z80_state.iff2 = 1;
+    devlog.ack_value = 0x0001; // device 0 requests
+    z80_drive_irq_line(0, 1);
+    EXPECT_EQ(z80_state.pc, 0x9000u);
+    EXPECT_EQ(z80_state.request_device, -1);
+
+    devlog.ack_value = 0x0002; // device 0 in service
+    z80_drive_irq_line(0, 1);
+    EXPECT_EQ(z80_state.service_device, 0);
+    z80_run(1);
+    EXPECT_EQ(z80_state.pc, 0x1234u);
+    EXPECT_EQ(devlog.retis, 1);
+    EXPECT_EQ(z80_state.iff1, 0); // RETI leaves the flip-flops alone
+}
+
+} // namespace
