@@ -1,0 +1,409 @@
+// The 68000 decoder set-up, decoding into cached blocks and the reset.
+#include "core/cpu68k.h"
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "core/cpu68k_table.h"
+#include "core/log.h"
+#include "core/mem68k.h"
+#include "core/sched.h"
+#include "frontend/frontend.h"
+#include "m68k/handler.h"
+
+cpu68k_regs_t cpu68k_regs;
+uint8_t* cpu68k_work_ram = nullptr;
+uint32_t cpu68k_clock_count = 0;
+uint32_t cpu68k_hold = 0;
+
+cpu68k_handler cpu68k_handler_table[CPU68K_HANDLER_SLOTS];
+const iib* cpu68k_iib_by_opcode[65536];
+cpu68k_handler_pair cpu68k_handlers_by_opcode[65536];
+uint8_t cpu68k_lowest_bit[256];
+uint32_t cpu68k_mapped_count = 0;
+ipc_list* cpu68k_block_cache[CPU68K_BLOCK_BUCKETS];
+char cpu68k_init_message[96];
+
+namespace {
+
+// Logs an initialisation failure and keeps it for whoever asks.
+template <typename... Args> int init_failure(const char* fmt, Args... args)
+{
+    std::snprintf(cpu68k_init_message, sizeof cpu68k_init_message, fmt, args...);
+    log_warning(fmt, args...);
+    return 1;
+}
+
+// Width of an operand's opcode field; 0 for none, -1 for a bad type.
+int field_width(uint32_t type)
+{
+    if (type > no_operand)
+        return -1;
+    if (type <= addr_index || type == quick3)
+        return 3;
+    if (type == field4)
+        return 4;
+    if (type == field8 || type == field8_signed)
+        return 8;
+    if (type == field12)
+        return 12;
+    return 0;
+}
+
+// Puts every family's handlers into their slots; unclaimed slots keep the
+// stand-in.
+int install_families()
+{
+    for (auto& h : cpu68k_handler_table)
+        h = cpu68k_op_unbuilt;
+    for (const m68k::family* f : m68k_families)
+        for (const m68k::slot& s : f->slots) {
+            cpu68k_handler& plain = cpu68k_handler_table[2 * s.definition];
+            if (plain != cpu68k_op_unbuilt)
+                return init_failure("CPU definition #%d has two handler families (%s)", int(s.definition), f->name);
+            plain = s.plain;
+            cpu68k_handler_table[2 * s.definition + 1] = s.flags;
+        }
+    return 0;
+}
+
+uint16_t be16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
+uint32_t sext8(uint32_t v) { return uint32_t(int32_t(int8_t(v))); }
+uint32_t sext16(uint32_t v) { return uint32_t(int32_t(int16_t(v))); }
+
+// The words of one instruction. Words beyond the end of work RAM (or of a
+// page that has no host pointer) come through the fetch-word page handlers
+// at the wrapped address instead of from past the buffer.
+struct code_reader {
+    uint32_t address;
+    const uint8_t* code;
+    uint32_t direct_bytes;
+
+    code_reader(uint32_t a, const uint8_t* c) : address(a), code(c), direct_bytes(~0u)
+    {
+        if (code == nullptr)
+            direct_bytes = 0;
+        else if (cpu68k_work_ram && code >= cpu68k_work_ram && code < cpu68k_work_ram + CPU68K_WORK_RAM_SIZE)
+            direct_bytes = uint32_t(cpu68k_work_ram + CPU68K_WORK_RAM_SIZE - code);
+    }
+    uint32_t word(uint32_t k) const
+    {
+        if (2 * k + 2 <= direct_bytes)
+            return be16(code + 2 * k);
+        const uint32_t a = (address + 2 * k) & 0xFFFFFF;
+        return mem68k_page_table.fetch_word[a >> 12](a) & 0xFFFF;
+    }
+};
+
+uint32_t decode_operand(uint32_t type, uint32_t pos, const code_reader& words, uint16_t opcode, ipc* out)
+{
+    const uint32_t ext_address = out->length * 2 + words.address;
+    switch (type) {
+    case addr_disp:
+    case abs_word:
+        return sext16(words.word(out->length++));
+    case addr_index: {
+        const uint32_t w = words.word(out->length++);
+        return (w >> 8) << 24 | (sext8(w) & 0xFFFFFF);
+    }
+    case abs_long:
+    case imm_long: {
+        const uint32_t hi = words.word(out->length++);
+        return hi << 16 | words.word(out->length++);
+    }
+    case pc_disp:
+        return sext16(words.word(out->length++)) + ext_address;
+    case pc_index: {
+        const uint32_t w = words.word(out->length++);
+        return (w >> 8) << 24 | ((sext8(w) + ext_address) & 0xFFFFFF);
+    }
+    case imm_byte:
+        return words.word(out->length++) & 0xFF;
+    case imm_word:
+        return words.word(out->length++);
+    case quick3:
+        return (opcode >> pos) & 7;
+    case field4:
+        return (opcode >> pos) & 0xF;
+    case field8:
+        return (opcode >> pos) & 0xFF;
+    case field8_signed:
+        return sext8((opcode >> pos) & 0xFF);
+    default:
+        return 0;
+    }
+}
+
+// Names of the mnemonics in handler names; the rest are picked by form.
+const char* const mnemonic_words[76] = {
+    "illegal", "or", "ori_sr", "and", "andi_sr", "eor", "eori_sr", "sub", "suba", "subx", "add", "adda", "addx",
+    "mulu", "muls", "cmp", "cmpa", "btst", "bchg", "bclr", "bset", "move", "movea", "movep_to_reg", "movep_to_mem",
+    "move_from_sr", "move_to_sr", "movem_to_mem", "movem_to_reg", "move_to_usp", "move_from_usp", "neg", "negx",
+    "clr", "not", "abcd", "sbcd", "nbcd", "swap", "pea", "lea", "ext", "exg", "tst", "tas", "chk", "trapv", "trap",
+    "reset", "nop", "stop", "link", "unlk", "rte", "rts", "rtr", "jsr", "jmp", "scc", "sf", "dbcc", "dbf", "bcc",
+    "bsr", "divu", "divs", "asr", "lsr", "roxr", "ror", "asl", "lsl", "roxl", "rol", "line_a", "line_f",
+};
+const char* const condition_words[16] = {"t", "f", "hi", "ls", "cc", "cs", "ne", "eq",
+                                         "vc", "vs", "pl", "mi", "ge", "lt", "gt", "le"};
+const char* const type_words[CPU68K_OPERAND_TYPES] = {
+    "data_reg", "addr_reg", "addr_indirect", "addr_postinc", "addr_predec", "addr_disp", "addr_index",
+    "abs_word", "abs_long", "pc_disp", "pc_index", "imm_byte", "imm_word", "imm_long", "imm_implied",
+    "quick3", "field4", "field8", "field8_signed", "field12", "no_operand",
+};
+
+std::string handler_name(const iib& d, bool flags)
+{
+    std::string m = mnemonic_words[d.mnemonic];
+    const bool line0 = (d.bits >> 12) == 0, line5 = (d.bits >> 12) == 5;
+    uint32_t size = d.size;
+    switch (d.mnemonic) {
+    case 1: case 3: case 5: case 7: case 10: case 15:
+        if (line0)
+            m += "i";
+        else if (line5)
+            m += "q";
+        else if (d.mnemonic == 15 && d.dtype == addr_postinc)
+            m = "cmpm";
+        else if (d.mnemonic == 15 && d.dtype == addr_reg)
+            m = "cmpa";
+        break;
+    case 8: case 11:
+        if (line5) {
+            m = d.mnemonic == 8 ? "subq_a" : "addq_a";
+            size = ((d.bits >> 6) & 3) + 1; // the opcode's size field
+        }
+        break;
+    case 21:
+        if (d.dtype == addr_reg)
+            m = "movea";
+        else if (d.stype == field8_signed)
+            m = "moveq";
+        break;
+    case 58: case 60:
+        m += "_";
+        m += condition_words[d.condition];
+        break;
+    case 62:
+        m = d.condition == 0 ? "bra" : std::string("bcc_") + condition_words[d.condition];
+        break;
+    default:
+        break;
+    }
+    std::string name = "cpu68k_op_" + m;
+    if (size != SIZE_NONE)
+        name += size == SIZE_BYTE ? "_b" : size == SIZE_WORD ? "_w" : "_l";
+    if (d.stype != no_operand)
+        name += std::string("_") + type_words[d.stype];
+    if (d.dtype != no_operand)
+        name += std::string("_") + type_words[d.dtype];
+    if (flags && d.flags_written())
+        name += "_flags";
+    return name;
+}
+
+[[noreturn]] void out_of_memory(const char* fmt, uint32_t pc) { ui_emulation_error(fmt, pc); }
+
+} // namespace
+
+const char* cpu68k_handler_name(int slot)
+{
+    static const auto names = [] {
+        auto all = std::make_unique<std::array<std::string, CPU68K_HANDLER_SLOTS>>();
+        for (int s = 0; s < CPU68K_HANDLER_SLOTS; ++s)
+            (*all)[s] = handler_name(cpu68k_definitions[s / 2], s & 1);
+        return all;
+    }();
+    return (*names)[slot].c_str();
+}
+
+cpu68k_handler cpu68k_find_handler(const char* name)
+{
+    for (int s = 0; s < CPU68K_HANDLER_SLOTS; ++s)
+        if (std::strcmp(cpu68k_handler_name(s), name) == 0)
+            return cpu68k_handler_table[s];
+    return nullptr;
+}
+
+void cpu68k_op_unbuilt(const ipc* p)
+{
+    const iib* d = cpu68k_iib_by_opcode[p->opcode];
+    const int n = d ? int(d->handler_number) : -1;
+    ui_emulation_error("No handler for CPU definition #%d (%s) @ %08X", n,
+                       d ? cpu68k_handler_name(2 * n) : "undefined", reg68k_live_pc);
+}
+
+int cpu68k_build_tables(const iib* definitions, int count)
+{
+    std::memset(cpu68k_iib_by_opcode, 0, sizeof cpu68k_iib_by_opcode);
+    std::memset(cpu68k_handlers_by_opcode, 0, sizeof cpu68k_handlers_by_opcode);
+    cpu68k_mapped_count = 0;
+    cpu68k_init_message[0] = 0;
+
+    for (int n = 0; n < count; ++n) {
+        const iib& d = definitions[n];
+        const int sw = field_width(d.stype), dw = field_width(d.dtype);
+        if (sw < 0 || dw < 0)
+            return init_failure("CPU definition #%d incorrect", n);
+        const uint32_t spos = d.stype == field12 ? 0 : d.src_pos(), dpos = d.dst_pos();
+        uint32_t w = d.mask;
+        if (dw)
+            w ^= ((1u << dw) - 1) << dpos;
+        if (sw)
+            w ^= ((1u << sw) - 1) << spos;
+        if ((w & 0xFFFF) != 0xFFFF)
+            return init_failure("CPU definition #%d incorrect (0x%x)", n, w & 0xFFFF);
+
+        const bool skip_zero = d.nonzero_field() && (d.stype == quick3 || d.stype == field4 || d.stype == field8);
+        for (uint32_t s = 0; s < (1u << sw); ++s) {
+            if (skip_zero && s == 0)
+                continue;
+            for (uint32_t t = 0; t < (1u << dw); ++t) {
+                const uint16_t op = uint16_t(d.bits | s << spos | t << dpos);
+                if (cpu68k_iib_by_opcode[op])
+                    return init_failure("CPU definition #%d conflicts (0x%x)", n, unsigned(op));
+                cpu68k_handlers_by_opcode[op] = {cpu68k_handler_table[2 * n], cpu68k_handler_table[2 * n + 1]};
+                cpu68k_iib_by_opcode[op] = &d;
+                ++cpu68k_mapped_count;
+            }
+        }
+    }
+
+    uint32_t entries = 0;
+    for (const iib* d : cpu68k_iib_by_opcode)
+        entries += d != nullptr;
+    if (entries != cpu68k_mapped_count)
+        return init_failure("Instruction count not verified (%d/%d)\n", int(cpu68k_mapped_count), 65536);
+    return 0;
+}
+
+int cpu68k_init()
+{
+    std::memset(&cpu68k_regs, 0, sizeof cpu68k_regs);
+    cpu68k_hold = 0;
+    if (install_families())
+        return 1;
+    if (cpu68k_build_tables(cpu68k_definitions.data(), CPU68K_DEFINITIONS))
+        return 1;
+    for (int i = 0; i < 256; ++i)
+        cpu68k_lowest_bit[i] = i == 0 ? 8 : uint8_t(__builtin_ctz(unsigned(i)));
+    log_info("CPU: %d instructions supported by %d routines", int(cpu68k_mapped_count), CPU68K_DEFINITIONS);
+    return 0;
+}
+
+void cpu68k_decode_ipc(uint32_t address, const uint8_t* code, const iib* def, ipc* out)
+{
+    const code_reader words(address, code);
+    out->length = 1;
+    out->opcode = uint16_t(words.word(0));
+    if (def == nullptr)
+        return;
+    out->flags_read = def->flags_read();
+    out->flags_written = def->flags_written();
+
+    if (def->mnemonic == MN_BCC || def->mnemonic == MN_BSR) {
+        out->src = sext8(out->opcode & 0xFF);
+        if (out->src == 0) {
+            out->length = 2;
+            out->src = sext16(words.word(1));
+        }
+        out->src += address + 2;
+        return;
+    }
+    if (def->mnemonic == MN_DBCC || def->mnemonic == MN_DBF) {
+        out->length = 2;
+        out->src = sext16(words.word(1)) + address + 2;
+        return;
+    }
+    out->src = decode_operand(def->stype, def->src_pos(), words, out->opcode, out);
+    out->dst = decode_operand(def->dtype, def->dst_pos(), words, out->opcode, out);
+}
+
+ipc_list* cpu68k_build_ipc_list(uint32_t start)
+{
+    uint32_t pc = start & 0xFFFFFF;
+    uint32_t room = 16;
+    auto bytes = [](uint32_t records) { return sizeof(ipc_list) + (records + 1) * sizeof(ipc); };
+    auto* list = static_cast<ipc_list*>(std::malloc(bytes(room)));
+    if (list == nullptr)
+        ui_emulation_error("Out of memory");
+    list->next = nullptr;
+    list->start_pc = pc;
+    list->total_clocks = 0;
+
+    uint32_t n = 0;
+    try {
+        for (;;) {
+            if (n + 1 > room) {
+                if (room >= 10001)
+                    ui_emulation_error("Something has gone seriously wrong @ %08X", pc);
+                room += 16;
+                auto* grown = static_cast<ipc_list*>(std::realloc(list, bytes(room)));
+                if (grown == nullptr)
+                    out_of_memory("Out of memory whilst making ipc list @ %08X", pc);
+                list = grown;
+            }
+            const uint32_t page = pc >> 12;
+            const uint16_t opcode = uint16_t(mem68k_page_table.fetch_word[page](pc));
+            const iib* def = cpu68k_iib_by_opcode[opcode];
+            if (def == nullptr)
+                ui_emulation_error("Invalid instruction @ %08X", pc);
+            ipc* rec = list->records() + n++;
+            rec->handler = nullptr;
+            cpu68k_decode_ipc(pc, mem68k_page_table.memptr[page](pc), def, rec);
+            list->total_clocks += def->clocks;
+            pc = (pc + 2 * def->length) & 0xFFFFFF;
+            if (def->ends_block())
+                break;
+        }
+    } catch (...) {
+        std::free(list);
+        throw;
+    }
+    ipc* records = list->records();
+    records[n].handler = nullptr;
+
+    uint8_t live = CC_ALL;
+    for (uint32_t i = n; i-- > 0;) {
+        ipc& r = records[i];
+        const uint8_t w = r.flags_written & live;
+        r.flags_written = w;
+        live = uint8_t(r.flags_read | (live & ~w));
+        const cpu68k_handler_pair& pair = cpu68k_handlers_by_opcode[r.opcode];
+        r.handler = w ? pair.flags : pair.plain;
+    }
+    return list;
+}
+
+void cpu68k_flush_cache()
+{
+    for (ipc_list*& head : cpu68k_block_cache) {
+        while (head) {
+            ipc_list* next = head->next;
+            std::free(head);
+            head = next;
+        }
+    }
+}
+
+void cpu68k_reset()
+{
+    if (cpu68k_work_ram == nullptr) {
+        cpu68k_work_ram = static_cast<uint8_t*>(std::calloc(1, CPU68K_WORK_RAM_SIZE + CPU68K_WORK_RAM_SLACK));
+        if (cpu68k_work_ram == nullptr)
+            ui_emulation_error("Out of memory");
+    }
+    std::memset(cpu68k_work_ram, 0, CPU68K_WORK_RAM_SIZE);
+    cpu68k_regs.pc = mem68k_page_table.fetch_long[0](4);
+    cpu68k_regs.regs[15] = mem68k_page_table.fetch_long[0](0);
+    cpu68k_regs.sr = 0x2000;
+    cpu68k_regs.stopped = 0;
+    cpu68k_clock_count = 0;
+    sched_state.frame = 0;
+    cpu68k_flush_cache();
+}
+
+void cpu68k_clear_clocks() { cpu68k_clock_count = 0; }
