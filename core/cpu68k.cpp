@@ -54,23 +54,6 @@ int field_width(uint32_t type)
     return 0;
 }
 
-// Puts every family's handlers into their slots; unclaimed slots keep the
-// stand-in.
-int install_families()
-{
-    for (auto& h : cpu68k_handler_table)
-        h = cpu68k_op_unbuilt;
-    for (const m68k::family* f : m68k_families)
-        for (const m68k::slot& s : f->slots) {
-            cpu68k_handler& plain = cpu68k_handler_table[2 * s.definition];
-            if (plain != cpu68k_op_unbuilt)
-                return init_failure("CPU definition #%d has two handler families (%s)", int(s.definition), f->name);
-            plain = s.plain;
-            cpu68k_handler_table[2 * s.definition + 1] = s.flags;
-        }
-    return 0;
-}
-
 uint16_t be16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
 uint32_t sext8(uint32_t v) { return uint32_t(int32_t(int8_t(v))); }
 uint32_t sext16(uint32_t v) { return uint32_t(int32_t(int16_t(v))); }
@@ -205,8 +188,6 @@ std::string handler_name(const iib& d, bool flags)
     return name;
 }
 
-[[noreturn]] void out_of_memory(const char* fmt, uint32_t pc) { ui_emulation_error(fmt, pc); }
-
 } // namespace
 
 const char* cpu68k_handler_name(int slot)
@@ -218,6 +199,21 @@ const char* cpu68k_handler_name(int slot)
         return all;
     }();
     return (*names)[slot].c_str();
+}
+
+int m68k_install_families(std::span<const m68k::family* const> families)
+{
+    for (auto& h : cpu68k_handler_table)
+        h = cpu68k_op_unbuilt;
+    for (const m68k::family* f : families)
+        for (const m68k::slot& s : f->slots) {
+            cpu68k_handler& plain = cpu68k_handler_table[2 * s.definition];
+            if (plain != cpu68k_op_unbuilt)
+                return init_failure("CPU definition #%d has two handler families (%s)", int(s.definition), f->name);
+            plain = s.plain;
+            cpu68k_handler_table[2 * s.definition + 1] = s.flags;
+        }
+    return 0;
 }
 
 cpu68k_handler cpu68k_find_handler(const char* name)
@@ -257,6 +253,10 @@ int cpu68k_build_tables(const iib* definitions, int count)
         if ((w & 0xFFFF) != 0xFFFF)
             return init_failure("CPU definition #%d incorrect (0x%x)", n, w & 0xFFFF);
 
+        // A table longer than the handler table (a test's) maps to no handlers.
+        const cpu68k_handler_pair pair = n < CPU68K_DEFINITIONS
+                                             ? cpu68k_handler_pair{cpu68k_handler_table[2 * n], cpu68k_handler_table[2 * n + 1]}
+                                             : cpu68k_handler_pair{};
         const bool skip_zero = d.nonzero_field() && (d.stype == quick3 || d.stype == field4 || d.stype == field8);
         for (uint32_t s = 0; s < (1u << sw); ++s) {
             if (skip_zero && s == 0)
@@ -265,7 +265,7 @@ int cpu68k_build_tables(const iib* definitions, int count)
                 const uint16_t op = uint16_t(d.bits | s << spos | t << dpos);
                 if (cpu68k_iib_by_opcode[op])
                     return init_failure("CPU definition #%d conflicts (0x%x)", n, unsigned(op));
-                cpu68k_handlers_by_opcode[op] = {cpu68k_handler_table[2 * n], cpu68k_handler_table[2 * n + 1]};
+                cpu68k_handlers_by_opcode[op] = pair;
                 cpu68k_iib_by_opcode[op] = &d;
                 ++cpu68k_mapped_count;
             }
@@ -284,7 +284,7 @@ int cpu68k_init()
 {
     std::memset(&cpu68k_regs, 0, sizeof cpu68k_regs);
     cpu68k_hold = 0;
-    if (install_families())
+    if (m68k_install_families(m68k_families))
         return 1;
     if (cpu68k_build_tables(cpu68k_definitions.data(), CPU68K_DEFINITIONS))
         return 1;
@@ -343,7 +343,7 @@ ipc_list* cpu68k_build_ipc_list(uint32_t start)
                 room += 16;
                 auto* grown = static_cast<ipc_list*>(std::realloc(list, bytes(room)));
                 if (grown == nullptr)
-                    out_of_memory("Out of memory whilst making ipc list @ %08X", pc);
+                    ui_emulation_error("Out of memory whilst making ipc list @ %08X", pc);
                 list = grown;
             }
             const uint32_t page = pc >> 12;

@@ -55,18 +55,23 @@
 //     const m68k::family m68k_family_line7 = m68k::family_of<m68k::defs<moveq, 1063>>("line 7");
 //
 // `m68k::defs<Op, first, last = first>` instantiates Op for every
-// definition of the range; `family_of` accepts any number of ranges. Then add
-// one line for it to m68k/families.cpp under your group's heading.
-// cpu68k_init installs every listed family into `cpu68k_handler_table`;
-// slots no family claims keep `cpu68k_op_unbuilt`, which stops the
-// emulation with the definition's handler name. The worked example is
-// m68k/line7.cpp.
+// definition of the range; `family_of` accepts any number of ranges. Then
+// declare it and list it in m68k/families.cpp under your group's heading.
+// cpu68k_init installs every listed family into `cpu68k_handler_table` and
+// refuses a definition claimed twice; slots no family claims keep
+// `cpu68k_op_unbuilt`, which stops the emulation with the definition's
+// handler name. The worked example is m68k/line7.cpp.
+//
+// Names. Each slot's function goes by its handler name
+// (cpu68k_op_<mnemonic>[_<condition>][_<size>][_<source>][_<destination>]
+// [_flags]), derived from its definition: cpu68k_handler_name(slot) gives it
+// and cpu68k_find_handler(name) the function; m68k/handler_names.h holds a
+// reference to each slot under its name (cpu68k_op_bra_w_imm_word(&rec)).
 //
 // Checking a family. The reference runner (tests/m68k/reference_test.cpp)
 // runs the single-step cases of every family that has handlers and fails on
 // any difference outside its table of deliberate deviations; its output
-// lists cases, passes, exclusions and the first diffs per family. Handlers
-// can be called by name in tests through cpu68k_find_handler().
+// lists cases, passes, exclusions and the first diffs per family.
 #pragma once
 
 #include <algorithm>
@@ -457,3 +462,7 @@ template <class... Ranges> constexpr family family_of(const char* name)
 
 // Every family the core installs (m68k/families.cpp).
 extern const std::span<const m68k::family* const> m68k_families;
+
+// Fills cpu68k_handler_table from the families, unclaimed slots with
+// cpu68k_op_unbuilt; 1 when two families claim one definition.
+int m68k_install_families(std::span<const m68k::family* const> families);

@@ -8,6 +8,7 @@
 
 #include "core/cpu68k.h"
 #include "core/cpu68k_table.h"
+#include "frontend/frontend.h"
 
 namespace {
 
@@ -166,6 +167,19 @@ TEST_F(Cpu68kTable, HandlerSlotsAndNames)
     }
     EXPECT_EQ(cpu68k_find_handler("cpu68k_op_moveq_l_field8_signed_data_reg_flags"), cpu68k_handler_table[2127]);
     EXPECT_EQ(cpu68k_find_handler("cpu68k_op_nothing"), nullptr);
+}
+
+TEST_F(Cpu68kTable, UnbuiltSlotStopsNamingItsDefinition)
+{
+    ipc rec{};
+    rec.opcode = 0x4E71;
+    reg68k_live_pc = 0x1234;
+    try {
+        cpu68k_op_unbuilt(&rec);
+        FAIL() << "no error";
+    } catch (const EmulationError& e) {
+        EXPECT_STREQ(e.what(), "No handler for CPU definition #745 (cpu68k_op_nop) @ 00001234");
+    }
 }
 
 // Corrupt tables: each check reports its own message.

@@ -3,6 +3,9 @@
 
 #include "core/cpu68k.h"
 #include "m68k/flat_memory.h"
+#include "m68k/handler.h"
+
+extern const m68k::family m68k_family_line7;
 
 namespace {
 
@@ -47,6 +50,19 @@ TEST(Moveq, PlainHandlerLeavesStatusAlone)
     EXPECT_EQ(cpu68k_regs.regs[0], 0xFFFFFF80u);
     EXPECT_EQ(reg68k_live_sr, 0x2705u);
     EXPECT_EQ(reg68k_live_pc, 0x2002u);
+}
+
+struct other_moveq {
+    template <class I, bool Flags> static void run(const ipc*) {}
+};
+
+TEST(FamilyInstall, RefusesADefinitionClaimedTwice)
+{
+    const m68k::family twin = m68k::family_of<m68k::defs<other_moveq, 1060, 1063>>("twin");
+    const m68k::family* both[] = {&m68k_family_line7, &twin};
+    EXPECT_EQ(m68k_install_families(both), 1);
+    EXPECT_STREQ(cpu68k_init_message, "CPU definition #1063 has two handler families (twin)");
+    EXPECT_EQ(cpu68k_init(), 0);
 }
 
 } // namespace
