@@ -31,7 +31,6 @@ struct machine_state {
 
 // One case run through both handlers.
 struct twin_run {
-    const nlohmann::json& test;
     const iib& def;
     std::string name;
     machine_state before, plain, twin;
@@ -69,7 +68,7 @@ protected:
                 const uint32_t pc = reg68k_live_pc & 0xFFFFFF;
                 ipc record{};
                 cpu68k_decode_ipc(pc, mem68k_page_table.memptr[pc >> 12](pc), def, &record);
-                twin_run run{test, *def, test["name"].get<std::string>(), capture(), {}, {}, false};
+                twin_run run{*def, test["name"].get<std::string>(), capture(), {}, {}, false};
                 const int n = int(def->handler_number);
 
                 reg68k.cut = 0;
