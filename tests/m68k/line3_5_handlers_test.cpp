@@ -12,6 +12,7 @@
 #include "core/cpu68k_table.h"
 #include "frontend/frontend.h"
 #include "m68k/flat_memory.h"
+#include "m68k/handler_pairs.h"
 #include "tests/core/definition_row.h"
 
 namespace {
@@ -148,13 +149,7 @@ TEST_F(Lines3to5, HandlersBearTheirNames)
     }
     // Every definition is served; one function fills both slots exactly
     // where no flag is written.
-    int singles = 0;
-    for (int n = 426; n <= 1030; ++n) {
-        EXPECT_NE(cpu68k_handler_table[2 * n], &cpu68k_op_unbuilt) << cpu68k_handler_name(2 * n);
-        const bool single = cpu68k_handler_table[2 * n] == cpu68k_handler_table[2 * n + 1];
-        EXPECT_EQ(single, cpu68k_definitions[n].flags_written() == 0) << cpu68k_handler_name(2 * n);
-        singles += single;
-    }
+    const int singles = zevo_test::expect_handler_pairs(426, 1030);
     // MOVEA.W 12, MOVE from SR 8, PEA, JSR, JMP, LEA 28, MOVEM 28, LINK,
     // UNLK, TRAP, TRAPV, ILLEGAL, RESET, NOP, RTS, MOVE USP x2 10, ADDQ and
     // SUBQ to An 8, Scc and SF 128, DBcc and DBF 16.
