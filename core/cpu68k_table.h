@@ -263,32 +263,33 @@ constexpr void extended(builder& b, uint16_t bits, uint32_t mn, uint32_t size, b
     b.add({0xF1F8, uint16_t(bits | (memory ? 8 : 0)), mn, size, t, t, 0x90, clocks, read, written});
 }
 
-constexpr void bit_ops_static(builder& b)
+// ADDX and SUBX: every size, registers first, then -(An).
+constexpr void extended_sizes(builder& b, uint16_t bits, uint32_t mn)
 {
-    for (uint32_t op = 0; op < 4; ++op)
-        for (int m : memory_readable) {
-            if (op != 0 && m >= m_pcd)
-                continue;
-            b.add({uint16_t(0xFFC0 | ea_mask(m)), uint16_t(0x0800 | op << 6 | mode_bits[m]), 17 + op, SIZE_BYTE,
-                   imm_byte, uint32_t(m), 0x00, op == 0 ? 12u : 16u, NONE, CC_Z});
-        }
-    for (uint32_t op = 0; op < 4; ++op)
-        b.add({0xFFF8, uint16_t(0x0800 | op << 6), 17 + op, SIZE_LONG, imm_byte, data_reg, 0x00, op == 0 ? 10u : 14u,
-               NONE, CC_Z});
+    for (bool memory : {false, true})
+        for (uint32_t s : sizes)
+            extended(b, uint16_t(bits | size_bits(s)), mn, s, memory,
+                     memory ? (s == SIZE_LONG ? 30 : 18) : (s == SIZE_LONG ? 8 : 4), XZ, XNZVC);
 }
 
-constexpr void bit_ops_dynamic(builder& b)
+// BTST, BCHG, BCLR, BSET with the bit number in an immediate (static)
+// or in Dn (dynamic): bytes in memory, longs in Dn; BTST alone reaches the
+// PC-relative modes, and the changing forms take 4 clocks more.
+constexpr void bit_ops(builder& b, bool dynamic)
 {
+    const uint16_t fixed = dynamic ? 0xF1C0 : 0xFFC0, base = dynamic ? 0x0100 : 0x0800;
+    const uint32_t stype = dynamic ? data_reg : imm_byte, positions = dynamic ? 0x09 : 0x00;
+    const uint32_t memory_clocks = dynamic ? 4 : 12, register_clocks = dynamic ? 6 : 10;
     for (uint32_t op = 0; op < 4; ++op)
         for (int m : memory_readable) {
             if (op != 0 && m >= m_pcd)
                 continue;
-            b.add({uint16_t(0xF1C0 | ea_mask(m)), uint16_t(0x0100 | op << 6 | mode_bits[m]), 17 + op, SIZE_BYTE,
-                   data_reg, uint32_t(m), 0x09, op == 0 ? 4u : 8u, NONE, CC_Z});
+            b.add({uint16_t(fixed | ea_mask(m)), uint16_t(base | op << 6 | mode_bits[m]), 17 + op, SIZE_BYTE, stype,
+                   uint32_t(m), positions, memory_clocks + (op == 0 ? 0 : 4), NONE, CC_Z});
         }
     for (uint32_t op = 0; op < 4; ++op)
-        b.add({0xF1F8, uint16_t(0x0100 | op << 6), 17 + op, SIZE_LONG, data_reg, data_reg, 0x09, op == 0 ? 6u : 10u,
-               NONE, CC_Z});
+        b.add({uint16_t(fixed | 0x38), uint16_t(base | op << 6), 17 + op, SIZE_LONG, stype, data_reg, positions,
+               register_clocks + (op == 0 ? 0 : 4), NONE, CC_Z});
 }
 
 // Line E: four kinds in one direction, on registers and in memory.
@@ -333,7 +334,7 @@ constexpr std::array<iib, CPU68K_DEFINITIONS> build()
     to_sr(b, 0x023C, 4);                                // 50-51
     immediates(b, 0x0400, 7, XNZVC, false);             // SUBI 52-75
     immediates(b, 0x0600, 10, XNZVC, false);            // ADDI 76-99
-    bit_ops_static(b);                                  // 100-133
+    bit_ops(b, false);                                  // 100-133
     to_sr(b, 0x0A3C, 6);                                // EORI to CCR/SR 134-135
     immediates(b, 0x0A00, 5, NZVC, false);              // EORI 136-159
     immediates(b, 0x0C00, 15, NZVC, true);              // CMPI 160-183
@@ -341,7 +342,7 @@ constexpr std::array<iib, CPU68K_DEFINITIONS> build()
     b.add({0xF1F8, 0x0148, 23, SIZE_LONG, addr_disp, data_reg, 0x90, 24});
     b.add({0xF1F8, 0x0188, 24, SIZE_WORD, data_reg, addr_disp, 0x09, 16});
     b.add({0xF1F8, 0x01C8, 24, SIZE_LONG, data_reg, addr_disp, 0x09, 24});
-    bit_ops_dynamic(b);                                 // 188-221
+    bit_ops(b, true);                                   // 188-221
 
     // Lines 1-3.
     moves(b, 0x1000, SIZE_BYTE);                        // 222-317
@@ -440,10 +441,7 @@ constexpr std::array<iib, CPU68K_DEFINITIONS> build()
     dn_to_mem(b, 0x9000, 7, XNZVC);                     // SUB Dn,<ea> 1178-1198
     ea_to_an(b, 0x90C0, 8, SIZE_WORD, NONE, false);     // SUBA.W 1199-1210
     ea_to_an(b, 0x91C0, 8, SIZE_LONG, NONE, false);     // SUBA.L 1211-1222
-    for (bool memory : {false, true})                   // SUBX 1223-1228
-        for (uint32_t s : sizes)
-            extended(b, uint16_t(0x9100 | size_bits(s)), 9, s, memory,
-                     memory ? (s == SIZE_LONG ? 30 : 18) : (s == SIZE_LONG ? 8 : 4), XZ, XNZVC);
+    extended_sizes(b, 0x9100, 9);                       // SUBX 1223-1228
 
     // Line B.
     ea_to_dn(b, 0xB000, 15, true, false, NZVC);         // CMP 1229-1264
@@ -473,10 +471,7 @@ constexpr std::array<iib, CPU68K_DEFINITIONS> build()
     dn_to_mem(b, 0xD000, 10, XNZVC);                    // ADD Dn,<ea> 1433-1453
     ea_to_an(b, 0xD0C0, 11, SIZE_WORD, NONE, false);    // ADDA.W 1454-1465
     ea_to_an(b, 0xD1C0, 11, SIZE_LONG, NONE, false);    // ADDA.L 1466-1477
-    for (bool memory : {false, true})                   // ADDX 1478-1483
-        for (uint32_t s : sizes)
-            extended(b, uint16_t(0xD100 | size_bits(s)), 12, s, memory,
-                     memory ? (s == SIZE_LONG ? 30 : 18) : (s == SIZE_LONG ? 8 : 4), XZ, XNZVC);
+    extended_sizes(b, 0xD100, 12);                      // ADDX 1478-1483
 
     // Line E.
     register_shifts(b, 0x0000, 66);                     // right 1484-1519

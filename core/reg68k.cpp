@@ -27,6 +27,16 @@ void store_working_copies()
     cpu68k_regs.sr = reg68k.live_sr;
 }
 
+// Loads the working copies and takes an interrupt left pending at a level
+// above the mask.
+void load_and_take_pending()
+{
+    load_working_copies();
+    const uint16_t pending = cpu68k_regs.pending_level;
+    if (pending && ((reg68k.live_sr >> 8) & 7) < pending)
+        reg68k_take_autovector(pending);
+}
+
 uint32_t vector_address(uint32_t address)
 {
     const uint32_t a = address & 0xFFFFFF;
@@ -107,10 +117,7 @@ void reg68k_exception(uint32_t vector, uint32_t return_pc)
 int32_t reg68k_run(int32_t budget)
 {
     reg68k.budget = budget;
-    load_working_copies();
-    const uint16_t pending = cpu68k_regs.pending_level;
-    if (pending && ((reg68k.live_sr >> 8) & 7) < pending)
-        reg68k_take_autovector(pending);
+    load_and_take_pending();
 
     do {
         const uint32_t pc = reg68k.live_pc & 0xFFFFFF;
@@ -140,10 +147,7 @@ int32_t reg68k_run(int32_t budget)
 
 int32_t reg68k_step()
 {
-    load_working_copies();
-    const uint16_t pending = cpu68k_regs.pending_level;
-    if (pending && ((reg68k.live_sr >> 8) & 7) < pending)
-        reg68k_take_autovector(pending);
+    load_and_take_pending();
     const iib* def = run_one(&step_ipc, "REG68K: Invalid instruction @ %08X\n");
     store_working_copies();
     cpu68k_clock_count += def->clocks;

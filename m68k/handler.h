@@ -60,7 +60,8 @@
 // cpu68k_init installs every listed family into `cpu68k_handler_table` and
 // refuses a definition claimed twice; slots no family claims keep
 // `cpu68k_op_unbuilt`, which stops the emulation with the definition's
-// handler name. The worked example is m68k/line7.cpp.
+// handler name. Worked examples: m68k/line6.cpp, and m68k/line7.cpp, which
+// serves MOVEQ with the move body shared by every MOVE (m68k/shared_ops.h).
 //
 // Names. Each slot's function goes by its handler name
 // (cpu68k_op_<mnemonic>[_<condition>][_<size>][_<source>][_<destination>]

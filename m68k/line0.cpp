@@ -1,66 +1,16 @@
 // Line 0: the immediate logic and arithmetic (ORI, ANDI, EORI, SUBI, ADDI,
 // CMPI), ORI, ANDI and EORI to CCR and SR, the bit operations BTST, BCHG,
 // BCLR and BSET, and MOVEP.
-#include "m68k/handler.h"
+#include "m68k/shared_ops.h"
 
 namespace {
 
-// Mnemonic numbers of the definitions served here.
-constexpr uint32_t MN_OR = 1, MN_ORI_SR = 2, MN_AND = 3, MN_ANDI_SR = 4, MN_EOR = 5, MN_EORI_SR = 6;
-constexpr uint32_t MN_SUB = 7, MN_ADD = 10, MN_CMP = 15;
+using namespace m68k::ops;
+
+// Mnemonic numbers of the definitions served here besides the shared ones.
 constexpr uint32_t MN_BTST = 17, MN_BCHG = 18, MN_BCLR = 19, MN_BSET = 20;
 
 constexpr uint32_t VECTOR_PRIVILEGE = 8;
-
-// d OP s for the three logical operations, the CCR and SR forms included.
-template <uint32_t Mnemonic> constexpr uint32_t logic(uint32_t d, uint32_t s)
-{
-    if constexpr (Mnemonic == MN_OR || Mnemonic == MN_ORI_SR)
-        return d | s;
-    else if constexpr (Mnemonic == MN_AND || Mnemonic == MN_ANDI_SR)
-        return d & s;
-    else
-        return d ^ s;
-}
-
-// ORI, ANDI, EORI to Dn or memory: the destination is read and written
-// back through one operand, so (An)+ and -(An) step once.
-struct logic_immediate {
-    template <class I, bool Flags> static void run(const ipc* p)
-    {
-        const uint32_t s = I::src(p).read();
-        const auto dst = I::dst(p);
-        const uint32_t r = logic<I::def.mnemonic>(dst.read(), s);
-        dst.write(r);
-        m68k::next<I>();
-        if constexpr (Flags)
-            m68k::flags_logic<I::size>(r);
-    }
-};
-
-// SUBI, ADDI, CMPI: CMPI reads its destination (stepping (An)+ and -(An))
-// but writes nothing, and leaves X alone.
-struct arithmetic_immediate {
-    template <class I, bool Flags> static void run(const ipc* p)
-    {
-        constexpr uint32_t mn = I::def.mnemonic;
-        const uint32_t s = I::src(p).read();
-        const auto dst = I::dst(p);
-        const uint32_t d = dst.read();
-        const uint32_t r = mn == MN_ADD ? d + s : d - s;
-        if constexpr (mn != MN_CMP)
-            dst.write(r);
-        m68k::next<I>();
-        if constexpr (Flags) {
-            if constexpr (mn == MN_ADD)
-                m68k::flags_add<I::size>(s, d, r);
-            else if constexpr (mn == MN_SUB)
-                m68k::flags_sub<I::size>(s, d, r);
-            else
-                m68k::flags_cmp<I::size>(s, d, r);
-        }
-    }
-};
 
 // ORI, ANDI, EORI to CCR (byte) and to SR (word). All bits of the byte or
 // word take part, unused ones included. The SR forms are privileged: in
@@ -73,13 +23,13 @@ struct status_immediate {
         const uint32_t imm = I::src(p).read();
         if constexpr (I::size == SIZE_BYTE) {
             // ANDI keeps the bits above the CCR.
-            reg68k_live_sr = logic<mn>(reg68k_live_sr, mn == MN_ANDI_SR ? imm | ~0xFFu : imm);
+            reg68k_live_sr = logic_op<mn>(reg68k_live_sr, mn == MN_ANDI_SR ? imm | ~0xFFu : imm);
         } else {
             if (!m68k::supervisor()) {
                 reg68k_exception(VECTOR_PRIVILEGE, reg68k_live_pc + 2 * I::length);
                 return;
             }
-            m68k::write_sr(logic<mn>(reg68k_live_sr, imm) & 0xFFFF);
+            m68k::write_sr(logic_op<mn>(reg68k_live_sr, imm) & 0xFFFF);
         }
         m68k::next<I>();
     }
@@ -142,15 +92,15 @@ using m68k::defs;
 
 extern const m68k::family m68k_family_line0;
 const m68k::family m68k_family_line0 = m68k::family_of<
-    defs<logic_immediate, 0, 23>,        // ORI
+    defs<logic, 0, 23>,        // ORI
     defs<status_immediate, 24, 25>,      // ORI to CCR, SR
-    defs<logic_immediate, 26, 49>,       // ANDI
+    defs<logic, 26, 49>,       // ANDI
     defs<status_immediate, 50, 51>,      // ANDI to CCR, SR
-    defs<arithmetic_immediate, 52, 99>,  // SUBI, ADDI
+    defs<arithmetic, 52, 99>,  // SUBI, ADDI
     defs<bit_operation, 100, 133>,       // BTST, BCHG, BCLR, BSET #n
     defs<status_immediate, 134, 135>,    // EORI to CCR, SR
-    defs<logic_immediate, 136, 159>,     // EORI
-    defs<arithmetic_immediate, 160, 183>, // CMPI
+    defs<logic, 136, 159>,     // EORI
+    defs<arithmetic, 160, 183>, // CMPI
     defs<movep_to_reg, 184, 185>,
     defs<movep_to_mem, 186, 187>,
     defs<bit_operation, 188, 221>        // BTST, BCHG, BCLR, BSET Dn

@@ -1,5 +1,5 @@
 // Line 1: MOVE.B, including the byte move from an address register.
-#include "m68k/line0_2_move.h"
+#include "m68k/shared_ops.h"
 
 extern const m68k::family m68k_family_line1;
-const m68k::family m68k_family_line1 = m68k::family_of<m68k::defs<m68k::lines0_2::move, 222, 317>>("line 1");
+const m68k::family m68k_family_line1 = m68k::family_of<m68k::defs<m68k::ops::move, 222, 317>>("line 1");

@@ -289,24 +289,25 @@ struct movem_to_mem {
 // Words are sign-extended into the whole register, data registers too;
 // (An)+ leaves An past the last transfer, over any value loaded into it.
 struct movem_to_reg {
+    // Loads the registers of the mask from a up; returns the address past
+    // the last transfer.
+    template <uint32_t Size> static uint32_t load(uint32_t mask, uint32_t a)
+    {
+        walk_mask(mask, [&a](unsigned r) {
+            m68k::reg(r) = m68k::sext<Size>(m68k::read<Size>(a));
+            a += m68k::size_bytes<Size>;
+        });
+        return a;
+    }
+
     template <class I, bool> static void run(const ipc* p)
     {
-        constexpr uint32_t bytes = m68k::size_bytes<I::size>;
         const uint32_t mask = p->src & 0xFFFF;
         if constexpr (I::dtype == addr_postinc) {
             uint32_t& an = areg(p->opcode & 7);
-            uint32_t a = an;
-            walk_mask(mask, [&a](unsigned r) {
-                m68k::reg(r) = m68k::sext<I::size>(m68k::read<I::size>(a));
-                a += bytes;
-            });
-            an = a;
+            an = load<I::size>(mask, an);
         } else {
-            uint32_t a = I::dst(p).address();
-            walk_mask(mask, [&a](unsigned r) {
-                m68k::reg(r) = m68k::sext<I::size>(m68k::read<I::size>(a));
-                a += bytes;
-            });
+            load<I::size>(mask, I::dst(p).address());
         }
         m68k::next<I>();
     }

@@ -1,30 +1,14 @@
 // Line 5: ADDQ and SUBQ, Scc and DBcc.
-#include "m68k/handler.h"
+#include "m68k/shared_ops.h"
 
 namespace {
 
-constexpr uint32_t MN_SUB = 7, MN_SUBA = 8, MN_SF = 59, MN_DBF = 61;
+constexpr uint32_t MN_SUBA = 8, MN_SF = 59, MN_DBF = 61;
 
 // ADDQ and SUBQ with q = 1-7 from the opcode or the implied 8. On Dn and
-// memory: one read-modify-write with the flags of ADD and SUB.
-struct quick {
-    template <class I, bool Flags> static void run(const ipc* p)
-    {
-        constexpr bool subtract = I::def.mnemonic == MN_SUB;
-        const uint32_t q = I::src(p).read();
-        const auto o = I::dst(p);
-        const uint32_t d = o.read();
-        const uint32_t r = subtract ? d - q : d + q;
-        o.write(r);
-        if constexpr (Flags) {
-            if constexpr (subtract)
-                m68k::flags_sub<I::size>(q, d, r);
-            else
-                m68k::flags_add<I::size>(q, d, r);
-        }
-        m68k::next<I>();
-    }
-};
+// memory: one read-modify-write with the flags of ADD and SUB, the body of
+// ADD and SUB themselves.
+using m68k::ops::arithmetic;
 
 // ADDQ and SUBQ to An: all 32 bits whatever the size, no flag.
 struct quick_a {
@@ -67,7 +51,7 @@ struct dbcc {
 };
 
 // One range per group of definitions whose handler shape is the same.
-template <int First> using quick_group = m68k::defs<quick, First, First + 23>;
+template <int First> using quick_group = m68k::defs<arithmetic, First, First + 23>;
 template <int First> using quick_a_group = m68k::defs<quick_a, First, First + 1>;
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "core/cpu68k.h"
 #include "core/cpu68k_table.h"
 #include "frontend/frontend.h"
+#include "tests/core/definition_row.h"
 
 namespace {
 
@@ -47,51 +48,41 @@ TEST_F(Cpu68kTable, MarkCountsMatchTheTable)
 
 struct anchor {
     int def;
-    uint16_t mask, bits;
-    uint32_t size, stype, dtype, positions, length, clocks;
-    uint8_t read, written;
-    uint32_t marks;
+    uint32_t positions;
+    zevo_test::definition_row row;
 };
 
 TEST_F(Cpu68kTable, AnchorDefinitions)
 {
     const anchor anchors[] = {
-        {0, 0xFFF8, 0x0000, SIZE_BYTE, imm_byte, data_reg, 0x00, 2, 8, 0, 0x1E, 0},
-        {25, 0xFFFF, 0x007C, SIZE_WORD, imm_word, no_operand, 0x00, 2, 20, 0x1F, 0, IIB_PRIVILEGED},
-        {188, 0xF1F8, 0x0110, SIZE_BYTE, data_reg, addr_indirect, 0x09, 1, 4, 0, CC_Z, 0},
-        {222, 0xF1F8, 0x1000, SIZE_BYTE, data_reg, data_reg, 0x90, 1, 4, 0, 0x1E, 0},
-        {414, 0xF1F8, 0x2040, SIZE_LONG, data_reg, addr_reg, 0x90, 1, 4, 0, 0, 0},
-        {534, 0xFFF8, 0x4000, SIZE_BYTE, data_reg, no_operand, 0x00, 1, 4, CC_X | CC_Z, 0x1F, 0},
-        {558, 0xFFF8, 0x4200, SIZE_BYTE, data_reg, no_operand, 0x00, 1, 4, 0x1E, 0x1E, 0},
-        {660, 0xFFF8, 0x4800, SIZE_BYTE, data_reg, no_operand, 0x00, 1, 6, CC_X | CC_Z, 0x15, 0},
-        {722, 0xFFFF, 0x4AFC, SIZE_NONE, no_operand, no_operand, 0x00, 1, 0, 0, 0, IIB_ENDS_BLOCK},
-        {746, 0xFFFF, 0x4E72, SIZE_NONE, imm_word, no_operand, 0x00, 2, 4, 0, 0x1F, IIB_PRIVILEGED | IIB_ENDS_BLOCK},
-        {783, 0xF1F8, 0x5000, SIZE_BYTE, quick3, data_reg, 0x09, 1, 4, 0, 0x1F, IIB_NONZERO_FIELD},
-        {833, 0xF1F8, 0x5148, SIZE_LONG, quick3, addr_reg, 0x09, 1, 8, 0, 0, IIB_NONZERO_FIELD},
-        {835, 0xFFF8, 0x5000, SIZE_BYTE, imm_implied, data_reg, 0x00, 1, 4, 0, 0x1F, 0},
-        {1031, 0xFFFF, 0x6000, SIZE_WORD, imm_word, no_operand, 0x00, 2, 10, 0x1F, 0, IIB_ENDS_BLOCK},
-        {1047, 0xFF00, 0x6000, SIZE_BYTE, field8, no_operand, 0x00, 1, 10, 0x1F, 0, IIB_ENDS_BLOCK | IIB_NONZERO_FIELD},
-        {1063, 0xF100, 0x7000, SIZE_LONG, field8_signed, data_reg, 0x90, 1, 8, 0, 0x1E, 0},
-        {1301, 0xF1F8, 0xB108, SIZE_BYTE, addr_postinc, addr_postinc, 0x90, 1, 24, 0, 0x1E, 0},
-        {1396, 0xF1F8, 0xC188, SIZE_LONG, data_reg, addr_reg, 0x09, 1, 6, 0, 0, 0},
-        {1556, 0xFFF8, 0xE0D0, SIZE_WORD, imm_implied, addr_indirect, 0x00, 1, 8, 0, 0x1F, 0},
-        {1612, 0xF000, 0xA000, SIZE_NONE, field12, no_operand, 0x00, 1, 4, 0x1F, 0, IIB_ENDS_BLOCK},
-        {1613, 0xF000, 0xF000, SIZE_NONE, field12, no_operand, 0x00, 1, 4, 0x1F, 0, IIB_ENDS_BLOCK},
+        {0, 0x00, {0xFFF8, 0x0000, SIZE_BYTE, imm_byte, data_reg, 2, 8, 0, 0x1E, 0}},
+        {25, 0x00, {0xFFFF, 0x007C, SIZE_WORD, imm_word, no_operand, 2, 20, 0x1F, 0, IIB_PRIVILEGED}},
+        {188, 0x09, {0xF1F8, 0x0110, SIZE_BYTE, data_reg, addr_indirect, 1, 4, 0, CC_Z, 0}},
+        {222, 0x90, {0xF1F8, 0x1000, SIZE_BYTE, data_reg, data_reg, 1, 4, 0, 0x1E, 0}},
+        {414, 0x90, {0xF1F8, 0x2040, SIZE_LONG, data_reg, addr_reg, 1, 4, 0, 0, 0}},
+        {534, 0x00, {0xFFF8, 0x4000, SIZE_BYTE, data_reg, no_operand, 1, 4, CC_X | CC_Z, 0x1F, 0}},
+        {558, 0x00, {0xFFF8, 0x4200, SIZE_BYTE, data_reg, no_operand, 1, 4, 0x1E, 0x1E, 0}},
+        {660, 0x00, {0xFFF8, 0x4800, SIZE_BYTE, data_reg, no_operand, 1, 6, CC_X | CC_Z, 0x15, 0}},
+        {722, 0x00, {0xFFFF, 0x4AFC, SIZE_NONE, no_operand, no_operand, 1, 0, 0, 0, IIB_ENDS_BLOCK}},
+        {746, 0x00, {0xFFFF, 0x4E72, SIZE_NONE, imm_word, no_operand, 2, 4, 0, 0x1F, IIB_PRIVILEGED | IIB_ENDS_BLOCK}},
+        {783, 0x09, {0xF1F8, 0x5000, SIZE_BYTE, quick3, data_reg, 1, 4, 0, 0x1F, IIB_NONZERO_FIELD}},
+        {833, 0x09, {0xF1F8, 0x5148, SIZE_LONG, quick3, addr_reg, 1, 8, 0, 0, IIB_NONZERO_FIELD}},
+        {835, 0x00, {0xFFF8, 0x5000, SIZE_BYTE, imm_implied, data_reg, 1, 4, 0, 0x1F, 0}},
+        {1031, 0x00, {0xFFFF, 0x6000, SIZE_WORD, imm_word, no_operand, 2, 10, 0x1F, 0, IIB_ENDS_BLOCK}},
+        {1047, 0x00,
+         {0xFF00, 0x6000, SIZE_BYTE, field8, no_operand, 1, 10, 0x1F, 0, IIB_ENDS_BLOCK | IIB_NONZERO_FIELD}},
+        {1063, 0x90, {0xF100, 0x7000, SIZE_LONG, field8_signed, data_reg, 1, 8, 0, 0x1E, 0}},
+        {1301, 0x90, {0xF1F8, 0xB108, SIZE_BYTE, addr_postinc, addr_postinc, 1, 24, 0, 0x1E, 0}},
+        {1396, 0x09, {0xF1F8, 0xC188, SIZE_LONG, data_reg, addr_reg, 1, 6, 0, 0, 0}},
+        {1556, 0x00, {0xFFF8, 0xE0D0, SIZE_WORD, imm_implied, addr_indirect, 1, 8, 0, 0x1F, 0}},
+        {1612, 0x00, {0xF000, 0xA000, SIZE_NONE, field12, no_operand, 1, 4, 0x1F, 0, IIB_ENDS_BLOCK}},
+        {1613, 0x00, {0xF000, 0xF000, SIZE_NONE, field12, no_operand, 1, 4, 0x1F, 0, IIB_ENDS_BLOCK}},
     };
     for (const anchor& a : anchors) {
         const iib& d = cpu68k_definitions[a.def];
         SCOPED_TRACE(a.def);
-        EXPECT_EQ(d.mask, a.mask);
-        EXPECT_EQ(d.bits, a.bits);
-        EXPECT_EQ(d.size, a.size);
-        EXPECT_EQ(d.stype, a.stype);
-        EXPECT_EQ(d.dtype, a.dtype);
+        zevo_test::expect_row(d, a.row);
         EXPECT_EQ(d.field_positions, a.positions);
-        EXPECT_EQ(d.length, a.length);
-        EXPECT_EQ(d.clocks, a.clocks);
-        EXPECT_EQ(d.flags_read(), a.read);
-        EXPECT_EQ(d.flags_written(), a.written);
-        EXPECT_EQ(d.flags & 7, a.marks);
         EXPECT_EQ(d.handler_number, uint32_t(a.def));
     }
 }

@@ -9,6 +9,7 @@
 #include "core/cpu68k.h"
 #include "core/cpu68k_table.h"
 #include "m68k/flat_memory.h"
+#include "m68k/handler_pairs.h"
 
 namespace {
 
@@ -35,15 +36,11 @@ protected:
 
 TEST_F(Lines0to2, EveryDefinitionHasItsHandlerPair)
 {
+    zevo_test::expect_handler_pairs(0, 425);
     for (int n = 0; n <= 425; ++n) {
-        EXPECT_NE(cpu68k_handler_table[2 * n], cpu68k_op_unbuilt) << n;
-        if (cpu68k_definitions[n].flags_written() == 0) {
-            EXPECT_EQ(cpu68k_handler_table[2 * n], cpu68k_handler_table[2 * n + 1]) << n;
-            EXPECT_STREQ(cpu68k_handler_name(2 * n + 1), cpu68k_handler_name(2 * n)) << n;
-        } else {
-            EXPECT_NE(cpu68k_handler_table[2 * n], cpu68k_handler_table[2 * n + 1]) << n;
-            EXPECT_EQ(cpu68k_handler_name(2 * n + 1), std::string(cpu68k_handler_name(2 * n)) + "_flags") << n;
-        }
+        const std::string plain = cpu68k_handler_name(2 * n);
+        EXPECT_EQ(cpu68k_handler_name(2 * n + 1), cpu68k_definitions[n].flags_written() == 0 ? plain : plain + "_flags")
+            << n;
     }
 }
 

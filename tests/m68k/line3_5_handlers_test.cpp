@@ -12,6 +12,8 @@
 #include "core/cpu68k_table.h"
 #include "frontend/frontend.h"
 #include "m68k/flat_memory.h"
+#include "m68k/handler_pairs.h"
+#include "tests/core/definition_row.h"
 
 namespace {
 
@@ -147,13 +149,7 @@ TEST_F(Lines3to5, HandlersBearTheirNames)
     }
     // Every definition is served; one function fills both slots exactly
     // where no flag is written.
-    int singles = 0;
-    for (int n = 426; n <= 1030; ++n) {
-        EXPECT_NE(cpu68k_handler_table[2 * n], &cpu68k_op_unbuilt) << cpu68k_handler_name(2 * n);
-        const bool single = cpu68k_handler_table[2 * n] == cpu68k_handler_table[2 * n + 1];
-        EXPECT_EQ(single, cpu68k_definitions[n].flags_written() == 0) << cpu68k_handler_name(2 * n);
-        singles += single;
-    }
+    const int singles = zevo_test::expect_handler_pairs(426, 1030);
     // MOVEA.W 12, MOVE from SR 8, PEA, JSR, JMP, LEA 28, MOVEM 28, LINK,
     // UNLK, TRAP, TRAPV, ILLEGAL, RESET, NOP, RTS, MOVE USP x2 10, ADDQ and
     // SUBQ to An 8, Scc and SF 128, DBcc and DBF 16.
@@ -163,52 +159,39 @@ TEST_F(Lines3to5, HandlersBearTheirNames)
 // Rows of the definition table that the handlers rely on.
 struct row_case {
     int definition;
-    uint16_t mask, bits;
-    uint32_t size, stype, dtype, length, clocks;
-    uint8_t read, written;
-    uint32_t marks;
+    zevo_test::definition_row row;
 };
 
 TEST_F(Lines3to5, DefinitionRows)
 {
     constexpr uint32_t P = IIB_PRIVILEGED, E = IIB_ENDS_BLOCK, NZ = IIB_NONZERO_FIELD;
     const row_case rows[] = {
-        {476, 0xF1F8, 0x30F0, SIZE_WORD, addr_index, addr_postinc, 2, 18, 0, 0x1E, 0},
-        {497, 0xFFFF, 0x33F9, SIZE_WORD, abs_long, abs_long, 5, 28, 0, 0x1E, 0},
-        {533, 0xF1FF, 0x307C, SIZE_WORD, imm_word, addr_reg, 2, 8, 0, 0, 0},
-        {558, 0xFFF8, 0x4200, SIZE_BYTE, data_reg, no_operand, 1, 4, 0x1E, 0x1E, 0},
-        {581, 0xFFFF, 0x42B9, SIZE_LONG, abs_long, no_operand, 3, 28, 0x1E, 0x1E, 0},
-        {648, 0xFFFF, 0x44FC, SIZE_BYTE, imm_byte, no_operand, 2, 16, 0, 0x1F, 0},
-        {659, 0xFFFF, 0x46FC, SIZE_WORD, imm_word, no_operand, 2, 16, 0, 0x1F, P},
-        {662, 0xFFF8, 0x4818, SIZE_BYTE, addr_postinc, no_operand, 1, 14, 0x05, 0x15, 0},
-        {685, 0xFFF8, 0x48E0, SIZE_LONG, imm_word, addr_predec, 2, 16, 0, 0, 0},
-        {721, 0xFFFF, 0x4AF9, SIZE_BYTE, abs_long, no_operand, 3, 22, 0, 0x1E, 0},
-        {723, 0xFFF8, 0x4C90, SIZE_WORD, imm_word, addr_indirect, 2, 20, 0, 0, 0},
-        {731, 0xFFF8, 0x4CD0, SIZE_LONG, imm_word, addr_indirect, 2, 20, 0, 0, 0},
-        {738, 0xFFFF, 0x4CFB, SIZE_LONG, imm_word, pc_index, 3, 20, 0, 0, 0},
-        {746, 0xFFFF, 0x4E72, SIZE_NONE, imm_word, no_operand, 2, 4, 0, 0x1F, P | E},
-        {775, 0xF1FF, 0x41BC, SIZE_WORD, imm_word, data_reg, 2, 14, 0, CC_N, 0},
-        {782, 0xF1FF, 0x41FB, SIZE_LONG, pc_index, addr_reg, 2, 12, 0, 0, 0},
-        {833, 0xF1F8, 0x5148, SIZE_LONG, quick3, addr_reg, 1, 8, 0, 0, NZ},
-        {886, 0xFFF8, 0x5188, SIZE_LONG, imm_implied, addr_reg, 1, 8, 0, 0, 0},
-        {1006, 0xFFFF, 0x5FF9, SIZE_BYTE, abs_long, no_operand, 3, 20, 0x1F, 0, 0},
-        {1014, 0xFFFF, 0x51F9, SIZE_BYTE, abs_long, no_operand, 3, 20, 0x1F, 0, 0},
-        {1029, 0xFFF8, 0x5FC8, SIZE_WORD, imm_word, data_reg, 2, 10, 0x1F, 0, E},
-        {1030, 0xFFF8, 0x51C8, SIZE_WORD, imm_word, data_reg, 2, 10, 0x1F, 0, E},
+        {476, {0xF1F8, 0x30F0, SIZE_WORD, addr_index, addr_postinc, 2, 18, 0, 0x1E, 0}},
+        {497, {0xFFFF, 0x33F9, SIZE_WORD, abs_long, abs_long, 5, 28, 0, 0x1E, 0}},
+        {533, {0xF1FF, 0x307C, SIZE_WORD, imm_word, addr_reg, 2, 8, 0, 0, 0}},
+        {558, {0xFFF8, 0x4200, SIZE_BYTE, data_reg, no_operand, 1, 4, 0x1E, 0x1E, 0}},
+        {581, {0xFFFF, 0x42B9, SIZE_LONG, abs_long, no_operand, 3, 28, 0x1E, 0x1E, 0}},
+        {648, {0xFFFF, 0x44FC, SIZE_BYTE, imm_byte, no_operand, 2, 16, 0, 0x1F, 0}},
+        {659, {0xFFFF, 0x46FC, SIZE_WORD, imm_word, no_operand, 2, 16, 0, 0x1F, P}},
+        {662, {0xFFF8, 0x4818, SIZE_BYTE, addr_postinc, no_operand, 1, 14, 0x05, 0x15, 0}},
+        {685, {0xFFF8, 0x48E0, SIZE_LONG, imm_word, addr_predec, 2, 16, 0, 0, 0}},
+        {721, {0xFFFF, 0x4AF9, SIZE_BYTE, abs_long, no_operand, 3, 22, 0, 0x1E, 0}},
+        {723, {0xFFF8, 0x4C90, SIZE_WORD, imm_word, addr_indirect, 2, 20, 0, 0, 0}},
+        {731, {0xFFF8, 0x4CD0, SIZE_LONG, imm_word, addr_indirect, 2, 20, 0, 0, 0}},
+        {738, {0xFFFF, 0x4CFB, SIZE_LONG, imm_word, pc_index, 3, 20, 0, 0, 0}},
+        {746, {0xFFFF, 0x4E72, SIZE_NONE, imm_word, no_operand, 2, 4, 0, 0x1F, P | E}},
+        {775, {0xF1FF, 0x41BC, SIZE_WORD, imm_word, data_reg, 2, 14, 0, CC_N, 0}},
+        {782, {0xF1FF, 0x41FB, SIZE_LONG, pc_index, addr_reg, 2, 12, 0, 0, 0}},
+        {833, {0xF1F8, 0x5148, SIZE_LONG, quick3, addr_reg, 1, 8, 0, 0, NZ}},
+        {886, {0xFFF8, 0x5188, SIZE_LONG, imm_implied, addr_reg, 1, 8, 0, 0, 0}},
+        {1006, {0xFFFF, 0x5FF9, SIZE_BYTE, abs_long, no_operand, 3, 20, 0x1F, 0, 0}},
+        {1014, {0xFFFF, 0x51F9, SIZE_BYTE, abs_long, no_operand, 3, 20, 0x1F, 0, 0}},
+        {1029, {0xFFF8, 0x5FC8, SIZE_WORD, imm_word, data_reg, 2, 10, 0x1F, 0, E}},
+        {1030, {0xFFF8, 0x51C8, SIZE_WORD, imm_word, data_reg, 2, 10, 0x1F, 0, E}},
     };
     for (const row_case& c : rows) {
         SCOPED_TRACE(c.definition);
-        const iib& d = cpu68k_definitions[c.definition];
-        EXPECT_EQ(d.mask, c.mask);
-        EXPECT_EQ(d.bits, c.bits);
-        EXPECT_EQ(d.size, c.size);
-        EXPECT_EQ(d.stype, c.stype);
-        EXPECT_EQ(d.dtype, c.dtype);
-        EXPECT_EQ(d.length, c.length);
-        EXPECT_EQ(d.clocks, c.clocks);
-        EXPECT_EQ(d.flags_read(), c.read);
-        EXPECT_EQ(d.flags_written(), c.written);
-        EXPECT_EQ(d.flags & 7, c.marks);
+        zevo_test::expect_row(cpu68k_definitions[c.definition], c.row);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "core/cpu68k.h"
 #include "core/cpu68k_table.h"
 #include "m68k/flat_memory.h"
+#include "m68k/handler_pairs.h"
 
 namespace {
 
@@ -124,16 +125,9 @@ TEST_F(Lines6toF, HandlersBearTheirNames)
 
 TEST_F(Lines6toF, EverySlotIsBuiltAndPairsOnlyWhereFlagsAreWritten)
 {
-    std::set<cpu68k_handler> functions;
-    int singles = 0;
-    for (int n = 1031; n < CPU68K_DEFINITIONS; ++n) {
-        const cpu68k_handler plain = cpu68k_handler_table[2 * n], flags = cpu68k_handler_table[2 * n + 1];
-        EXPECT_NE(plain, cpu68k_op_unbuilt) << cpu68k_handler_name(2 * n);
-        EXPECT_EQ(plain == flags, cpu68k_definitions[n].flags_written() == 0) << cpu68k_handler_name(2 * n);
-        functions.insert(plain);
-        functions.insert(flags);
-        singles += plain == flags;
-    }
+    const int singles = zevo_test::expect_handler_pairs(1031, CPU68K_DEFINITIONS - 1);
+    const std::set<cpu68k_handler> functions(cpu68k_handler_table + 2 * 1031,
+                                             cpu68k_handler_table + CPU68K_HANDLER_SLOTS);
     // 583 definitions: Bcc, BRA, BSR, EXG, SUBA, ADDA and the two traps
     // have one function each.
     EXPECT_EQ(singles, 15 + 1 + 15 + 1 + 3 + 24 + 24 + 2);

@@ -1,46 +1,22 @@
 // The operand-access layer of the handler template, checked against the
-// reference cases through a MOVE family written on it here (installed in
-// the table for the test only), and the edge cases of the access rules.
+// reference cases through the MOVE family (lines 1-3: the shared move body
+// of m68k/shared_ops.h, which is nothing but a read of the source and a
+// write of the destination), and the edge cases of the access rules.
 #include <gtest/gtest.h>
 
 #include "core/cpu68k.h"
 #include "m68k/flat_memory.h"
-#include "m68k/handler.h"
 #include "m68k/reference.h"
 
 namespace {
 
 using zevo_test::flat_memory;
 
-// MOVE and MOVEA: every source type, every destination type, every size.
-struct test_move {
-    template <class I, bool Flags> static void run(const ipc* p)
-    {
-        uint32_t v = I::src(p).read();
-        if constexpr (I::dtype == addr_reg)
-            v = m68k::sext<I::size>(v);
-        I::dst(p).write(v);
-        if constexpr (Flags)
-            m68k::flags_logic<I::size>(v);
-        m68k::next<I>();
-    }
-};
-
-template <class Range> void install()
-{
-    for (const m68k::slot& s : Range::slots) {
-        cpu68k_handler_table[2 * s.definition] = s.plain;
-        cpu68k_handler_table[2 * s.definition + 1] = s.flags;
-    }
-}
-
 class OperandLayer : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_EQ(cpu68k_init(), 0);
-        install<m68k::defs<test_move, 222, 533>>();
-        ASSERT_EQ(cpu68k_build_tables(cpu68k_definitions.data(), CPU68K_DEFINITIONS), 0);
     }
     void TearDown() override { cpu68k_init(); }
     flat_memory memory;

@@ -7,3 +7,5 @@
 bool zevo_reference_available();
 // Failing cases of one family file ("MOVE.b"), -1 when none of it is built.
 int zevo_reference_family(const std::string& family);
+// The cases of one family file as JSON text; empty when it is absent.
+std::string zevo_reference_text(const std::string& family);

@@ -288,7 +288,7 @@ std::string run_case(const json& test, family_result& result)
 // Returns the number of failing cases (-1 when nothing of it is built).
 int zevo_reference_family(const std::string& family)
 {
-    const json cases = json::parse(read_gzip(data_dir / (family + ".json.gz")));
+    const json cases = json::parse(zevo_reference_text(family));
     family_result r;
     for (const json& test : cases) {
         ++r.cases;
@@ -310,6 +310,8 @@ int zevo_reference_family(const std::string& family)
 }
 
 bool zevo_reference_available() { return fs::is_directory(data_dir); }
+
+std::string zevo_reference_text(const std::string& family) { return read_gzip(data_dir / (family + ".json.gz")); }
 
 namespace {
 

@@ -7,6 +7,7 @@
 
 #include "core/cpu68k.h"
 #include "m68k/handler.h"
+#include "m68k/shared_ops.h"
 
 namespace zevo_test {
 
@@ -44,18 +45,10 @@ struct test_op {
                 return;
             }
             m68k::next<I>();
-        } else if constexpr ((mn == 21 || mn == 22) && I::stype != field8_signed) {
-            uint32_t v = I::src(p).read();
-            if constexpr (I::dtype == addr_reg)
-                v = m68k::sext<I::size>(v);
-            I::dst(p).write(v);
-            if constexpr (Flags)
-                m68k::flags_logic<I::size>(v);
-            m68k::next<I>();
-        } else if constexpr (mn == 21 || mn == 43) { // MOVEQ, TST
+        } else if constexpr (mn == 21 || mn == 22) { // MOVE, MOVEA, MOVEQ
+            m68k::ops::move::run<I, Flags>(p);
+        } else if constexpr (mn == 43) { // TST
             const uint32_t v = I::src(p).read();
-            if constexpr (mn == 21)
-                I::dst(p).write(v);
             if constexpr (Flags)
                 m68k::flags_logic<I::size>(v);
             m68k::next<I>();
