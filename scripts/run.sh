@@ -4,5 +4,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake -S . -B build -G Ninja >/dev/null
-cmake --build build
+cmake --build build -j "${ZEVO_JOBS:-$(nproc)}"
 exec build/zevo "$@"

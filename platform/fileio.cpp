@@ -1,0 +1,327 @@
+// File I/O on the console's devices, served from host folders or registered
+// drivers.
+#include "platform/fileio.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+namespace {
+
+constexpr size_t max_devices = 8;
+constexpr size_t max_files = 32;   // descriptors 1 to 31; 0 is never handed out
+constexpr size_t max_device_name = 15;
+
+struct device_entry {
+    std::string name;              // empty: free slot
+    std::string root;              // host folder, when driver is null
+    const fio_driver* driver = nullptr;
+    void* context = nullptr;
+    bool strip_version = false;    // drop an ISO 9660 ";1" suffix
+};
+
+struct file_entry {
+    bool used = false;
+    const fio_driver* driver = nullptr; // null: host descriptor
+    void* context = nullptr;
+    int handle = -1;
+};
+
+struct fio_state_t {
+    bool ready = false;
+    std::array<device_entry, max_devices> devices;
+    std::array<file_entry, max_files> files;
+} fio_state;
+
+std::string env_or(const char* name, const std::string& fallback)
+{
+    const char* v = std::getenv(name);
+    return (v != nullptr && *v != 0) ? std::string(v) : fallback;
+}
+
+device_entry* find_device(std::string_view name)
+{
+    for (auto& d : fio_state.devices)
+        if (!d.name.empty() && d.name == name)
+            return &d;
+    return nullptr;
+}
+
+bool valid_device_name(std::string_view name)
+{
+    return !name.empty() && name.size() <= max_device_name && name.find_first_of(":/\\") == std::string_view::npos;
+}
+
+// The entry of `name`, a free one taken for it, or null when the table is full.
+device_entry* claim_device(std::string_view name)
+{
+    if (device_entry* d = find_device(name))
+        return d;
+    for (auto& d : fio_state.devices)
+        if (d.name.empty()) {
+            d = device_entry{};
+            d.name = name;
+            return &d;
+        }
+    return nullptr;
+}
+
+void set_root(std::string_view name, const std::string& root, bool strip_version)
+{
+    if (device_entry* d = claim_device(name)) {
+        d->root = root;
+        d->driver = nullptr;
+        d->context = nullptr;
+        d->strip_version = strip_version;
+    }
+}
+
+void ensure_ready()
+{
+    if (fio_state.ready)
+        return;
+    fio_state.ready = true;
+    const std::string cd = env_or("ZEVO_CDFS_ROOT", "cd");
+    set_root("cdfs", cd, false);
+    set_root("cdrom0", env_or("ZEVO_CDROM0_ROOT", cd), true);
+    set_root("mc0", env_or("ZEVO_MC0_ROOT", "mc0"), false);
+}
+
+// Splits "device:rest" and finds the device.
+int split(const char* path, device_entry*& device, std::string_view& rest)
+{
+    if (path == nullptr)
+        return -EINVAL;
+    ensure_ready();
+    const std::string_view p(path);
+    const size_t colon = p.find(':');
+    if (colon == std::string_view::npos)
+        return -ENODEV;
+    device = find_device(p.substr(0, colon));
+    if (device == nullptr)
+        return -ENODEV;
+    rest = p.substr(colon + 1);
+    return 0;
+}
+
+// The host path of `rest` below the device's folder, or a negative error.
+int host_path(const device_entry& device, std::string_view rest, std::string& out)
+{
+    if (rest.find(':') != std::string_view::npos)
+        return -EACCES;
+    out = device.root;
+    size_t i = 0;
+    while (i < rest.size()) {
+        size_t j = rest.find_first_of("/\\", i);
+        if (j == std::string_view::npos)
+            j = rest.size();
+        std::string_view part = rest.substr(i, j - i);
+        i = j + 1;
+        if (j == rest.size() && device.strip_version) {
+            const size_t semi = part.rfind(';');
+            if (semi != std::string_view::npos && semi + 1 < part.size() &&
+                part.find_first_not_of("0123456789", semi + 1) == std::string_view::npos)
+                part = part.substr(0, semi);
+        }
+        if (part.empty() || part == ".")
+            continue;
+        if (part == "..")
+            return -EACCES;
+        out += '/';
+        out += part;
+    }
+    return 0;
+}
+
+int host_flags(int mode)
+{
+    int flags = 0;
+    switch (mode & FIO_O_RDWR) {
+    case FIO_O_RDONLY: flags = O_RDONLY; break;
+    case FIO_O_WRONLY: flags = O_WRONLY; break;
+    case FIO_O_RDWR: flags = O_RDWR; break;
+    default: return -1;
+    }
+    if (mode & FIO_O_APPEND)
+        flags |= O_APPEND;
+    if (mode & FIO_O_CREAT)
+        flags |= O_CREAT;
+    if (mode & FIO_O_TRUNC)
+        flags |= O_TRUNC;
+    if (mode & FIO_O_EXCL)
+        flags |= O_EXCL;
+    return flags | O_CLOEXEC;
+}
+
+file_entry* find_file(int fd)
+{
+    if (fd <= 0 || static_cast<size_t>(fd) >= max_files || !fio_state.files[fd].used)
+        return nullptr;
+    return &fio_state.files[fd];
+}
+
+int free_slot()
+{
+    for (size_t i = 1; i < max_files; ++i)
+        if (!fio_state.files[i].used)
+            return static_cast<int>(i);
+    return -EMFILE;
+}
+
+int clamp_result(ssize_t r) { return r < 0 ? -errno : static_cast<int>(r); }
+
+} // namespace
+
+int fioOpen(const char* name, int mode)
+{
+    device_entry* device = nullptr;
+    std::string_view rest;
+    if (const int r = split(name, device, rest); r < 0)
+        return r;
+    const int slot = free_slot();
+    if (slot < 0)
+        return slot;
+    file_entry& f = fio_state.files[slot];
+    if (device->driver != nullptr) {
+        if (device->driver->open == nullptr)
+            return -ENOTSUP;
+        const std::string n(rest);
+        const int h = device->driver->open(device->context, n.c_str(), mode);
+        if (h < 0)
+            return h;
+        f = {true, device->driver, device->context, h};
+        return slot;
+    }
+    std::string path;
+    if (const int r = host_path(*device, rest, path); r < 0)
+        return r;
+    const int flags = host_flags(mode);
+    if (flags < 0)
+        return -EINVAL;
+    const int h = ::open(path.c_str(), flags, 0666);
+    if (h < 0)
+        return -errno;
+    struct stat st {};
+    if (::fstat(h, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(h);
+        return -EISDIR;
+    }
+    f = {true, nullptr, nullptr, h};
+    return slot;
+}
+
+int fioClose(int fd)
+{
+    file_entry* f = find_file(fd);
+    if (f == nullptr)
+        return -EBADF;
+    const file_entry e = *f;
+    *f = {};
+    if (e.driver != nullptr)
+        return e.driver->close != nullptr ? e.driver->close(e.context, e.handle) : 0;
+    return ::close(e.handle) < 0 ? -errno : 0;
+}
+
+int fioRead(int fd, void* buffer, int size)
+{
+    file_entry* f = find_file(fd);
+    if (f == nullptr)
+        return -EBADF;
+    if (size < 0 || (buffer == nullptr && size > 0))
+        return -EINVAL;
+    if (f->driver != nullptr)
+        return f->driver->read != nullptr ? f->driver->read(f->context, f->handle, buffer, size) : -ENOTSUP;
+    return clamp_result(::read(f->handle, buffer, static_cast<size_t>(size)));
+}
+
+int fioWrite(int fd, const void* buffer, int size)
+{
+    file_entry* f = find_file(fd);
+    if (f == nullptr)
+        return -EBADF;
+    if (size < 0 || (buffer == nullptr && size > 0))
+        return -EINVAL;
+    if (f->driver != nullptr)
+        return f->driver->write != nullptr ? f->driver->write(f->context, f->handle, buffer, size) : -ENOTSUP;
+    return clamp_result(::write(f->handle, buffer, static_cast<size_t>(size)));
+}
+
+int fioLseek(int fd, int offset, int whence)
+{
+    file_entry* f = find_file(fd);
+    if (f == nullptr)
+        return -EBADF;
+    if (whence < FIO_SEEK_SET || whence > FIO_SEEK_END)
+        return -EINVAL;
+    if (f->driver != nullptr)
+        return f->driver->lseek != nullptr ? f->driver->lseek(f->context, f->handle, offset, whence) : -ENOTSUP;
+    static constexpr int host_whence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+    const off_t at = ::lseek(f->handle, offset, host_whence[whence]);
+    if (at < 0)
+        return -errno;
+    return at > INT_MAX ? -EOVERFLOW : static_cast<int>(at);
+}
+
+int fioMkdir(const char* name)
+{
+    device_entry* device = nullptr;
+    std::string_view rest;
+    if (const int r = split(name, device, rest); r < 0)
+        return r;
+    if (device->driver != nullptr) {
+        const std::string n(rest);
+        return device->driver->mkdir != nullptr ? device->driver->mkdir(device->context, n.c_str()) : -ENOTSUP;
+    }
+    std::string path;
+    if (const int r = host_path(*device, rest, path); r < 0)
+        return r;
+    return ::mkdir(path.c_str(), 0777) < 0 ? -errno : 0;
+}
+
+int fio_register_driver(const char* device, const fio_driver* driver, void* context)
+{
+    if (device == nullptr || driver == nullptr || !valid_device_name(device))
+        return -EINVAL;
+    ensure_ready();
+    device_entry* d = claim_device(device);
+    if (d == nullptr)
+        return -ENOSPC;
+    d->root.clear();
+    d->driver = driver;
+    d->context = context;
+    d->strip_version = false;
+    return 0;
+}
+
+int fio_set_device_root(const char* device, const char* host_folder)
+{
+    if (device == nullptr || host_folder == nullptr || !valid_device_name(device))
+        return -EINVAL;
+    ensure_ready();
+    device_entry* d = claim_device(device);
+    if (d == nullptr)
+        return -ENOSPC;
+    d->root = host_folder;
+    d->driver = nullptr;
+    d->context = nullptr;
+    return 0;
+}
+
+int fio_remove_device(const char* device)
+{
+    if (device == nullptr)
+        return -EINVAL;
+    ensure_ready();
+    device_entry* d = find_device(device);
+    if (d == nullptr)
+        return -ENODEV;
+    *d = device_entry{};
+    return 0;
+}

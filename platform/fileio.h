@@ -1,0 +1,60 @@
+// The console's file I/O, standing in for the platform library's client:
+// paths are "device:path", with '\' or '/' as separators.
+//
+// Each device is either a host folder or a registered driver.  The host
+// folders of the console's devices come from environment variables, read at
+// the first call, and can be changed with fio_set_device_root:
+//
+//   "cdfs:"    ZEVO_CDFS_ROOT    (default "cd" in the working directory)
+//   "cdrom0:"  ZEVO_CDROM0_ROOT  (default: the cdfs folder); a ";1" version
+//                                suffix on the file name is dropped
+//   "mc0:"     ZEVO_MC0_ROOT     (default "mc0" in the working directory)
+//
+// Other devices (such as "vkdata:") are served by drivers that register.
+//
+// Results follow the console's conventions: negative error codes (-errno) on
+// failure; a successful fioOpen never returns 0.  A path always starts at its
+// device's root (a leading separator means that root); a path with a ".."
+// part, or one that names another device or drive, is refused with -EACCES.
+#pragma once
+
+enum : int {
+    FIO_O_RDONLY = 0x0001,
+    FIO_O_WRONLY = 0x0002,
+    FIO_O_RDWR = 0x0003,
+    FIO_O_APPEND = 0x0100,
+    FIO_O_CREAT = 0x0200,
+    FIO_O_TRUNC = 0x0400,
+    FIO_O_EXCL = 0x0800,
+};
+
+enum : int { FIO_SEEK_SET = 0, FIO_SEEK_CUR = 1, FIO_SEEK_END = 2 };
+
+int fioOpen(const char* name, int mode);
+int fioClose(int fd);
+int fioRead(int fd, void* buffer, int size);
+int fioWrite(int fd, const void* buffer, int size);
+int fioLseek(int fd, int offset, int whence);
+int fioMkdir(const char* name);
+
+// A device served by code rather than a host folder.  `name` is the path
+// after the device prefix, exactly as given.  open returns a handle of the
+// driver's own (>= 0) or a negative error; the other calls take that handle.
+// A null member answers -ENOTSUP.
+struct fio_driver {
+    int (*open)(void* context, const char* name, int mode);
+    int (*close)(void* context, int handle);
+    int (*read)(void* context, int handle, void* buffer, int size);
+    int (*write)(void* context, int handle, const void* buffer, int size);
+    int (*lseek)(void* context, int handle, int offset, int whence);
+    int (*mkdir)(void* context, const char* name);
+};
+
+// Serves `device` (without the ':') by `driver`; replaces what served it
+// before.  Returns 0, or a negative error when the device table is full or the
+// name is empty or too long.
+int fio_register_driver(const char* device, const fio_driver* driver, void* context);
+// Serves `device` from a host folder.  Returns 0 or a negative error.
+int fio_set_device_root(const char* device, const char* host_folder);
+// Forgets a device; its open files stay usable until closed.
+int fio_remove_device(const char* device);

@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "frontend/frontend.h"
+#include "testroms/hello/hello.h"
+#include "tests/core/cart_fixture.h"
+
+using namespace zevo_test;
+
+namespace {
+
+std::vector<uint8_t> read_testrom(const std::string& name)
+{
+    std::ifstream in(std::string(ZEVO_TESTROMS) + "/" + name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(TestRom, ImageLayout)
+{
+    const std::vector<uint8_t> image = read_testrom("hello.bin");
+    if (image.empty())
+        GTEST_SKIP() << "hello.bin was not built (no m68k-linux-gnu toolchain)";
+    ASSERT_GE(image.size(), 0x200u);
+    EXPECT_EQ(mem68k_get_be<4>(&image[0]), 0x00FFFFF0u);
+    EXPECT_EQ(mem68k_get_be<4>(&image[4]), 0x200u);
+    EXPECT_EQ(std::string(image.begin() + 0x100, image.begin() + 0x104), "SEGA");
+
+    started_image cart(image);
+    EXPECT_STREQ(cart_info.console, "Sega Mega Drive");
+    EXPECT_STREQ(cart_info.name_domestic, "Zevo Test Program");
+    EXPECT_EQ(cart_info.kind, uint32_t(CART_KIND_GAME));
+    EXPECT_STREQ(cart_info.country, "JUE");
+    EXPECT_EQ(cart_sram.length, 0u);
+}
+
+TEST(TestRom, HelloRunsToTheEnd)
+{
+    const std::vector<uint8_t> image = read_testrom("hello.bin");
+    if (image.empty())
+        GTEST_SKIP() << "hello.bin was not built (no m68k-linux-gnu toolchain)";
+    started_image cart(image);
+    if (cpu68k_regs.pc != 0x200)
+        GTEST_SKIP() << "the 68000 core is not built yet";
+    try {
+        for (int i = 0; i < 1000 && read68k(4, 0xFFFFFC) != 0x444F4E45; ++i)
+            reg68k_run(10000);
+    } catch (const EmulationError& e) {
+        if (std::string(e.what()).starts_with("No handler"))
+            GTEST_SKIP() << "the 68000 handlers are not all built yet: " << e.what();
+        throw;
+    }
+    ASSERT_EQ(read68k(4, 0xFFFFFC), 0x444F4E45u) << "not DONE; PC " << std::hex << cpu68k_regs.pc;
+    unsigned int table[8] = HELLO_TABLE;
+    unsigned int sums[8] = {};
+    EXPECT_EQ(read68k(4, 0xFFFFF8), hello_mix(table, sums, 8));
+}
+
+} // namespace

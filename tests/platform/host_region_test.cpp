@@ -1,0 +1,25 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/host_region.h"
+
+TEST(HostRegion, ConsoleRegionFromTheEnvironment)
+{
+    struct Case { const char* value; int pal; };
+    const Case cases[] = {{nullptr, 0}, {"PAL", 1}, {"pal", 1}, {"NTSC", 0}, {"", 0}, {"PALX", 0}};
+    const char* saved = std::getenv("ZEVO_REGION");
+    const std::string kept = saved != nullptr ? saved : "";
+    for (const auto& c : cases) {
+        if (c.value == nullptr)
+            unsetenv("ZEVO_REGION");
+        else
+            setenv("ZEVO_REGION", c.value, 1);
+        EXPECT_EQ(platform_console_is_pal(), c.pal) << (c.value ? c.value : "(unset)");
+    }
+    if (saved != nullptr)
+        setenv("ZEVO_REGION", kept.c_str(), 1);
+    else
+        unsetenv("ZEVO_REGION");
+}
