@@ -46,6 +46,31 @@ extern uint32_t line_events[5];
 // The overseas bit of the version register (1 from start-up).
 extern uint32_t machine_overseas;
 
+// Data-port access codes.
+constexpr uint32_t VDP_VRAM_READ = 0;
+constexpr uint32_t VDP_VRAM_WRITE = 1;
+constexpr uint32_t VDP_CRAM_WRITE = 3;
+constexpr uint32_t VDP_VSRAM_READ = 4;
+constexpr uint32_t VDP_VSRAM_WRITE = 5;
+constexpr uint32_t VDP_CRAM_READ = 8;
+
+// Targets of a copy from 68000 memory.
+constexpr int VDP_DMA_VRAM = 0;
+constexpr int VDP_DMA_CRAM = 1;
+constexpr int VDP_DMA_VSRAM = 2;
+
+// Status word bits.
+constexpr uint16_t VDP_STATUS_PAL = 1u << 0;
+constexpr uint16_t VDP_STATUS_DMA = 1u << 1;
+constexpr uint16_t VDP_STATUS_HBLANK = 1u << 2;
+constexpr uint16_t VDP_STATUS_VBLANK = 1u << 3;
+constexpr uint16_t VDP_STATUS_ODD = 1u << 4;
+constexpr uint16_t VDP_STATUS_COLLISION = 1u << 5;
+constexpr uint16_t VDP_STATUS_OVERFLOW = 1u << 6;
+constexpr uint16_t VDP_STATUS_VINT = 1u << 7;
+constexpr uint16_t VDP_STATUS_FIFO_EMPTY = 1u << 8;
+constexpr uint16_t VDP_STATUS_FIFO_FULL = 1u << 9;
+
 int vdp_init();
 void vdp_reset();
 void vdp_ctrl_write(uint16_t word);
@@ -53,9 +78,20 @@ void vdp_data_write(uint16_t word);
 uint16_t vdp_data_read();
 uint16_t vdp_read_status();
 uint32_t vdp_hcounter();
+// The 16-bit HV counter word: (V << 8) | H.
+uint16_t vdp_hv_counter();
 void vdp_setup_timing();
 void vdp_reset_line_events();
+void vdp_reset_line_events_entry();
 void vdp_end_field();
+
+// Block transfers, started from the ports.
+void vdp_dma_68k(int target);
+void vdp_dma_vram_copy();
+void vdp_dma_fill(uint8_t byte);
+// Bytes a fill, VRAM copy or 68000 copy moves per line under the current
+// display settings.
+uint32_t vdp_dma_rate();
 
 void vdp_line_render(uint8_t* destination, uint32_t pitch, int32_t row);
 void vdp_cell_render_frame(uint8_t* destination, uint32_t pitch);
