@@ -1,0 +1,317 @@
+#include "platform/ee_kernel.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "platform/dma.h"
+#include "platform/gs.h"
+#include "platform/gs_regs.h"
+#include "platform/png.h"
+#include "platform/window.h"
+
+ee_host_t ee_host;
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+constexpr uint64_t NS_PER_SECOND = 1'000'000'000;
+constexpr int MAX_CAUSE = 15;
+
+struct handler_entry_t {
+    int cause;
+    int id;
+    intc_handler_t handler;
+};
+
+struct kernel_t {
+    std::vector<handler_entry_t> handlers;
+    int next_id = 1;
+    uint32_t enabled_causes = 0;
+    bool interrupts_enabled = true;
+    bool vblank_pending = false;
+    // The vertical blanks: number k of the current refresh falls at
+    // origin + k x 1e9 / refresh.
+    uint64_t vblank_origin = 0;
+    uint64_t vblank_k = 1;
+    bool wall_clock_started = false;
+    clock_type::time_point wall_start{};
+    uint64_t field = 0;
+    ee_kernel_stats_t stats{0, 0, 0, 0, 60, 0, false};
+};
+kernel_t kernel;
+
+uint64_t next_vblank() { return kernel.vblank_origin + kernel.vblank_k * NS_PER_SECOND / kernel.stats.refresh; }
+
+bool windowed() { return ee_host.output == ee_display_output::window; }
+
+// Console time now: the wall clock with a window, the virtual clock headless.
+uint64_t now()
+{
+    if (windowed()) {
+        if (!kernel.wall_clock_started) {
+            kernel.wall_clock_started = true;
+            kernel.wall_start = clock_type::now() - std::chrono::nanoseconds(kernel.stats.time_ns);
+        }
+        kernel.stats.time_ns = static_cast<uint64_t>(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(clock_type::now() - kernel.wall_start).count());
+    }
+    return kernel.stats.time_ns;
+}
+
+std::string field_path(uint64_t field)
+{
+    std::string path = ee_host.png_pattern;
+    const auto at = path.find("%d");
+    if (at != std::string::npos)
+        path.replace(at, 2, std::to_string(field));
+    return path;
+}
+
+// The display circuits read out one field: to the window, or to a PNG file.
+void read_out()
+{
+    ++kernel.field;
+    if (windowed()) {
+        const gs_picture picture = gs_read_display();
+        if (!window_is_open() && !window_open(picture.width, picture.height)) {
+            std::fprintf(stderr, "zevo: no display for a window, running headless\n");
+            ee_host.output = ee_display_output::headless;
+            return;
+        }
+        if (!window_show(picture))
+            std::exit(0); // the window was closed: the console is switched off
+    } else if (ee_host.png_interval && !ee_host.png_pattern.empty() && kernel.field % ee_host.png_interval == 0) {
+        png_write(field_path(kernel.field), gs_read_display());
+    }
+}
+
+void deliver()
+{
+    if (!kernel.vblank_pending || !kernel.interrupts_enabled || kernel.stats.in_interrupt)
+        return;
+    kernel.vblank_pending = false;
+    kernel.stats.in_interrupt = true;
+    kernel.interrupts_enabled = false;
+    // A copy: a handler may remove itself.
+    const std::vector<handler_entry_t> handlers = kernel.handlers;
+    for (const auto& h : handlers)
+        if (h.cause == INTC_VBLANK_START)
+            h.handler(h.cause);
+    kernel.stats.in_interrupt = false;
+    kernel.interrupts_enabled = true;
+}
+
+// The start of one vertical blank at its due time.
+void vblank()
+{
+    ++kernel.stats.vblanks;
+    ++kernel.vblank_k;
+    dma_service(); // a transfer started before the blank has reached the GS
+    read_out();
+    if (kernel.enabled_causes & (1u << INTC_VBLANK_START))
+        kernel.vblank_pending = true;
+    deliver();
+}
+
+// Every blank that is due by now happens, one after the other.
+void catch_up()
+{
+    const uint64_t t = now();
+    if (windowed() && t > next_vblank() + 4 * NS_PER_SECOND / kernel.stats.refresh) {
+        // Far behind the wall clock (the host was busy): drop the lost blanks.
+        kernel.vblank_origin = t;
+        kernel.vblank_k = 1;
+        vblank();
+        return;
+    }
+    while (t >= next_vblank())
+        vblank();
+}
+
+} // namespace
+
+int AddIntcHandler(int cause, intc_handler_t handler, int)
+{
+    if (cause < 0 || cause > MAX_CAUSE || !handler)
+        return -1;
+    const int id = kernel.next_id++;
+    kernel.handlers.push_back({cause, id, handler});
+    return id;
+}
+
+int RemoveIntcHandler(int cause, int handler_id)
+{
+    for (auto it = kernel.handlers.begin(); it != kernel.handlers.end(); ++it)
+        if (it->cause == cause && it->id == handler_id) {
+            kernel.handlers.erase(it);
+            return 0;
+        }
+    return -1;
+}
+
+int _EnableIntc(int cause)
+{
+    if (cause < 0 || cause > MAX_CAUSE)
+        return 0;
+    const bool was = kernel.enabled_causes & (1u << cause);
+    kernel.enabled_causes |= 1u << cause;
+    return was ? 0 : 1;
+}
+
+int _DisableIntc(int cause)
+{
+    if (cause < 0 || cause > MAX_CAUSE)
+        return 0;
+    const bool was = kernel.enabled_causes & (1u << cause);
+    kernel.enabled_causes &= ~(1u << cause);
+    return was ? 1 : 0;
+}
+
+void DI() { kernel.interrupts_enabled = false; }
+void EI() { kernel.interrupts_enabled = true; }
+
+void SetGsCrt(short, short mode, short)
+{
+    const uint32_t refresh = mode == 3 ? 50 : 60;
+    if (refresh != kernel.stats.refresh) {
+        kernel.vblank_origin = now();
+        kernel.vblank_k = 1;
+        kernel.stats.refresh = refresh;
+    }
+}
+
+void GsPutIMR(uint64_t imr) { kernel.stats.imr = imr; }
+void FlushCache(int) { ++kernel.stats.flush_cache; }
+void iFlushCache(int) { ++kernel.stats.iflush_cache; }
+
+namespace {
+bool is_dma(uint32_t address) { return address >= 0x10008000 && address < 0x1000F000; }
+bool is_gs(uint32_t address) { return address >= 0x12000000 && address < 0x12002000; }
+} // namespace
+
+void ee_write32(uint32_t address, uint32_t value)
+{
+    if (is_dma(address))
+        dma_write32(address, value);
+    else if (is_gs(address))
+        gs_priv_write64(address, value);
+}
+
+uint32_t ee_read32(uint32_t address)
+{
+    if (address == gs::GIF_STAT)
+        return gs_gif_stat();
+    if (is_dma(address))
+        return dma_read32(address);
+    if (is_gs(address))
+        return static_cast<uint32_t>(gs_priv_read64(address));
+    return 0;
+}
+
+void ee_write64(uint32_t address, uint64_t value)
+{
+    if (is_gs(address))
+        gs_priv_write64(address, value);
+    else if (is_dma(address))
+        dma_write32(address, static_cast<uint32_t>(value));
+}
+
+uint64_t ee_read64(uint32_t address)
+{
+    if (is_gs(address))
+        return gs_priv_read64(address);
+    return ee_read32(address);
+}
+
+uint8_t ee_read8(uint32_t address)
+{
+    if (address == BOOT_ROM_REGION)
+        return static_cast<uint8_t>(ee_host.region_letter);
+    return 0;
+}
+
+void ee_poll()
+{
+    dma_service();
+    catch_up();
+    deliver();
+}
+
+void ee_wait_poll()
+{
+    if (dma_service()) {
+        catch_up();
+        deliver();
+        return;
+    }
+    catch_up();
+    if (kernel.vblank_pending && kernel.interrupts_enabled && !kernel.stats.in_interrupt) {
+        deliver();
+        return;
+    }
+    // Nothing else can change what the caller waits for: let time run to the
+    // next vertical blank.
+    const uint64_t due = next_vblank();
+    if (windowed()) {
+        const uint64_t t = now();
+        if (due > t)
+            std::this_thread::sleep_for(std::chrono::nanoseconds(due - t));
+    } else {
+        kernel.stats.time_ns = due;
+    }
+    catch_up();
+    deliver();
+}
+
+void ee_advance_time(uint64_t nanoseconds)
+{
+    if (!windowed()) {
+        // Step through every blank on the way, each at its own time.
+        const uint64_t end = kernel.stats.time_ns + nanoseconds;
+        while (next_vblank() <= end) {
+            kernel.stats.time_ns = next_vblank();
+            dma_service();
+            vblank();
+        }
+        kernel.stats.time_ns = end;
+    }
+    ee_poll();
+}
+
+int ee_host_parse_options(int argc, char** argv)
+{
+    int out = 1;
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        if (!std::strcmp(a, "--pal"))
+            ee_host.region_letter = 'E';
+        else if (!std::strcmp(a, "--ntsc"))
+            ee_host.region_letter = 'A';
+        else if (!std::strcmp(a, "--headless"))
+            ee_host.output = ee_display_output::headless;
+        else if (!std::strcmp(a, "--window"))
+            ee_host.output = ee_display_output::window;
+        else if (!std::strncmp(a, "--png=", 6))
+            ee_host.png_pattern = a + 6;
+        else if (!std::strncmp(a, "--png-interval=", 15))
+            ee_host.png_interval = static_cast<uint32_t>(std::strtoul(a + 15, nullptr, 10));
+        else
+            argv[out++] = argv[i];
+    }
+    if (out < argc)
+        argv[out] = nullptr;
+    return out;
+}
+
+const ee_kernel_stats_t& ee_kernel_stats() { return kernel.stats; }
+
+void ee_kernel_reset()
+{
+    kernel = kernel_t{};
+    dma_power_on();
+    gs_power_on();
+}

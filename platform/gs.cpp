@@ -1,0 +1,1090 @@
+#include "platform/gs.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "platform/gs_regs.h"
+
+namespace {
+
+struct gs_context_t {
+    uint64_t tex0, clamp, tex1, xyoffset, scissor, alpha, test, fba, frame, zbuf;
+};
+
+struct gs_vertex_t {
+    int32_t x, y;  // 12.4, window coordinates (offset already removed)
+    uint32_t z;
+    uint32_t rgba; // R | G << 8 | B << 16 | A << 24
+    float s, t, q;
+    int32_t u, v;  // texel x 16
+};
+
+struct gif_state_t {
+    bool active;       // inside a tag's data
+    uint32_t flg;
+    uint32_t nloop;    // loops left
+    uint32_t nreg;
+    uint64_t regs;     // register descriptors
+    uint32_t reg_index;
+    uint64_t prim;     // the tag's PRIM field
+    bool pre;
+};
+
+struct transfer_t {
+    bool active;
+    uint32_t address, buffer_width, format;
+    uint32_t x0, y0, width, height;
+    uint32_t x, y;     // next pixel, relative to the corner
+};
+
+struct gs_state_t {
+    std::unique_ptr<uint8_t[]> vram = std::make_unique<uint8_t[]>(GS_LOCAL_MEMORY_SIZE);
+    // Privileged registers.
+    uint64_t pmode, smode1, smode2, dispfb1, display1, dispfb2, display2, bgcolor, csr, imr, busdir;
+    // General registers that are not per context.
+    uint64_t prim, rgbaq, st, uv, fog, prmodecont, prmode, texclut, scanmsk, texa, fogcol, dimx,
+        dthe, colclamp, pabe, bitbltbuf, trxpos, trxreg, trxdir, label, signal;
+    gs_context_t ctx[2];
+    uint32_t clut[256];  // the colour table loaded by TEX0 (32-bit entries)
+    uint16_t clut16[256]; // (16-bit entries)
+    bool clut_is16;
+    uint32_t clut_rgba[256]; // the table as sampled: 16-bit entries widened with clut_texa
+    uint64_t clut_texa;
+    bool clut_stale;
+    gs_vertex_t queue[3];
+    uint32_t queued;
+    gif_state_t gif;
+    transfer_t trx;
+    std::vector<uint8_t> download; // a local-to-host transfer's bytes
+    uint32_t download_read;
+    gs_stats_t stats;
+};
+gs_state_t synth;
+
+inline uint8_t* vram() { return synth.vram.get(); }
+constexpr uint32_t MEMORY_MASK = GS_LOCAL_MEMORY_SIZE - 1;
+
+constexpr uint32_t bits(uint64_t v, int lo, int count) { return static_cast<uint32_t>((v >> lo) & ((uint64_t{1} << count) - 1)); }
+
+// ---- Pixel storage ----
+
+// Bits per pixel of a storage format.
+uint32_t format_bits(uint32_t format)
+{
+    switch (format) {
+    case gs::PSMCT16: case gs::PSMCT16S: case gs::PSMZ16: case gs::PSMZ16S: return 16;
+    case gs::PSMT8: return 8;
+    case gs::PSMT4: return 4;
+    default: return 32;
+    }
+}
+
+// Reads one stored value (colour word, index or depth) of a linear buffer.
+// Addresses wrap at the end of local memory.
+inline uint32_t load(uint32_t base, uint32_t width, uint32_t bpp, uint32_t x, uint32_t y)
+{
+    const uint64_t pixel = uint64_t{y} * width + x;
+    const uint8_t* m = vram();
+    switch (bpp) {
+    case 32: {
+        const uint32_t byte = static_cast<uint32_t>(base + pixel * 4) & MEMORY_MASK & ~3u;
+        uint32_t v;
+        std::memcpy(&v, m + byte, 4);
+        return v;
+    }
+    case 16: {
+        const uint32_t byte = static_cast<uint32_t>(base + pixel * 2) & MEMORY_MASK & ~1u;
+        return m[byte] | m[byte + 1] << 8;
+    }
+    case 8: return m[static_cast<uint32_t>(base + pixel) & MEMORY_MASK];
+    default: {
+        const uint64_t nibble = uint64_t{base} * 2 + pixel;
+        return (m[static_cast<uint32_t>(nibble >> 1) & MEMORY_MASK] >> ((nibble & 1) * 4)) & 0xF;
+    }
+    }
+}
+
+inline void store(uint32_t base, uint32_t width, uint32_t bpp, uint32_t x, uint32_t y, uint32_t value)
+{
+    const uint64_t pixel = uint64_t{y} * width + x;
+    uint8_t* m = vram();
+    switch (bpp) {
+    case 32: {
+        const uint32_t byte = static_cast<uint32_t>(base + pixel * 4) & MEMORY_MASK & ~3u;
+        std::memcpy(m + byte, &value, 4);
+        break;
+    }
+    case 16: {
+        const uint32_t byte = static_cast<uint32_t>(base + pixel * 2) & MEMORY_MASK & ~1u;
+        m[byte] = static_cast<uint8_t>(value);
+        m[byte + 1] = static_cast<uint8_t>(value >> 8);
+        break;
+    }
+    case 8: m[static_cast<uint32_t>(base + pixel) & MEMORY_MASK] = static_cast<uint8_t>(value); break;
+    default: {
+        const uint64_t nibble = uint64_t{base} * 2 + pixel;
+        uint8_t& b = m[static_cast<uint32_t>(nibble >> 1) & MEMORY_MASK];
+        b = static_cast<uint8_t>((nibble & 1) ? (b & 0x0F) | (value & 0xF) << 4 : (b & 0xF0) | (value & 0xF));
+        break;
+    }
+    }
+}
+
+// A 16-bit colour widened to RGBA8: each 5-bit field shifted up 3; alpha from
+// TEXA (TA1 with bit 15 set, else TA0, or 0 for black when AEM is set).
+uint32_t widen16(uint32_t c, uint64_t texa)
+{
+    const uint32_t r = (c & 0x1F) << 3, g = ((c >> 5) & 0x1F) << 3, b = ((c >> 10) & 0x1F) << 3;
+    uint32_t a;
+    if (c & 0x8000)
+        a = bits(texa, 32, 8);
+    else if (bits(texa, 15, 1) && (c & 0x7FFF) == 0)
+        a = 0;
+    else
+        a = bits(texa, 0, 8);
+    return r | g << 8 | b << 16 | a << 24;
+}
+
+uint32_t narrow16(uint32_t c)
+{
+    return ((c >> 3) & 0x1F) | ((c >> 11) & 0x1F) << 5 | ((c >> 19) & 0x1F) << 10 | ((c >> 31) & 1) << 15;
+}
+
+// ---- Image transfers ----
+
+void transfer_start()
+{
+    const uint32_t xdir = bits(synth.trxdir, 0, 2);
+    const uint32_t dbp = bits(synth.bitbltbuf, 32, 14) * 256, dbw = bits(synth.bitbltbuf, 48, 6) * 64;
+    const uint32_t dpsm = bits(synth.bitbltbuf, 56, 6);
+    const uint32_t w = bits(synth.trxreg, 0, 12), h = bits(synth.trxreg, 32, 12);
+    const uint32_t dx = bits(synth.trxpos, 32, 11), dy = bits(synth.trxpos, 48, 11);
+    if (xdir == 1) {
+        // Local to host: the rectangle, packed in its format, waits for the
+        // host to read it.
+        const uint32_t sbp = bits(synth.bitbltbuf, 0, 14) * 256, sbw = std::max(bits(synth.bitbltbuf, 16, 6) * 64, 1u);
+        const uint32_t sbpp = format_bits(bits(synth.bitbltbuf, 24, 6));
+        const uint32_t sx = bits(synth.trxpos, 0, 11), sy = bits(synth.trxpos, 16, 11);
+        synth.download.assign((uint64_t{w} * h * sbpp + 7) / 8, 0);
+        synth.download_read = 0;
+        uint64_t bit = 0;
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < w; ++x, bit += sbpp) {
+                const uint32_t v = load(sbp, sbw, sbpp, sx + x, sy + y);
+                for (uint32_t k = 0; k < sbpp; k += 8)
+                    synth.download[(bit + k) / 8] |= static_cast<uint8_t>(sbpp == 4 ? v << (bit & 4) : v >> k);
+            }
+        return;
+    }
+    if (xdir == 0) {
+        synth.trx = {w != 0 && h != 0, dbp, std::max(dbw, 1u), dpsm, dx, dy, w, h, 0, 0};
+    } else if (xdir == 2) {
+        // Local to local copy, pixel by pixel in the destination's format.
+        const uint32_t sbp = bits(synth.bitbltbuf, 0, 14) * 256, sbw = std::max(bits(synth.bitbltbuf, 16, 6) * 64, 1u);
+        const uint32_t spsm = bits(synth.bitbltbuf, 24, 6);
+        const uint32_t sx = bits(synth.trxpos, 0, 11), sy = bits(synth.trxpos, 16, 11);
+        const uint32_t sbpp = format_bits(spsm), dbpp = format_bits(dpsm);
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < w; ++x)
+                store(dbp, std::max(dbw, 1u), dbpp, dx + x, dy + y, load(sbp, sbw, sbpp, sx + x, sy + y));
+    }
+}
+
+void transfer_data(const uint8_t* data, uint32_t bytes)
+{
+    transfer_t& t = synth.trx;
+    if (!t.active)
+        return;
+    const uint32_t bpp = format_bits(t.format);
+    const uint32_t step = std::max(bpp / 8, 1u);
+    uint32_t i = 0;
+    if (bpp >= 8) {
+        // Whole runs of a row at once while they stay inside local memory.
+        while (i < bytes && t.active) {
+            const uint32_t pixels = std::min((bytes - i) / step, t.width - t.x);
+            const uint64_t at = t.address + (uint64_t{t.y0 + t.y} * t.buffer_width + t.x0 + t.x) * step;
+            if (pixels == 0 || at + uint64_t{pixels} * step > GS_LOCAL_MEMORY_SIZE)
+                break;
+            std::memcpy(vram() + at, data + i, size_t{pixels} * step);
+            i += pixels * step;
+            t.x += pixels;
+            if (t.x == t.width) {
+                t.x = 0;
+                if (++t.y == t.height)
+                    t.active = false;
+            }
+        }
+    }
+    for (; i < bytes && t.active; i += step) {
+        uint32_t value;
+        uint32_t count = 1; // pixels in this step
+        switch (bpp) {
+        case 4: value = data[i]; count = 2; break;
+        case 8: value = data[i]; break;
+        case 16: value = data[i] | data[i + 1] << 8; break;
+        default: std::memcpy(&value, data + i, 4); break;
+        }
+        for (uint32_t k = 0; k < count && t.active; ++k) {
+            const uint32_t v = bpp == 4 ? (value >> (4 * k)) & 0xF : value;
+            store(t.address, t.buffer_width, bpp, t.x0 + t.x, t.y0 + t.y, v);
+            if (++t.x == t.width) {
+                t.x = 0;
+                if (++t.y == t.height)
+                    t.active = false;
+            }
+        }
+    }
+}
+
+// ---- Texturing ----
+
+struct texture_t {
+    uint32_t base, width, bpp, format;
+    uint32_t tw, th;            // 2^TW, 2^TH
+    uint32_t wms, wmt, minu, maxu, minv, maxv;
+    uint32_t tfx;
+    bool tcc;
+    uint64_t texa;
+};
+
+texture_t texture_of(const gs_context_t& c)
+{
+    texture_t t{};
+    t.base = bits(c.tex0, 0, 14) * 256;
+    t.width = std::max(bits(c.tex0, 14, 6) * 64, 1u);
+    t.format = bits(c.tex0, 20, 6);
+    t.bpp = format_bits(t.format);
+    t.tw = 1u << std::min(bits(c.tex0, 26, 4), 10u);
+    t.th = 1u << std::min(bits(c.tex0, 30, 4), 10u);
+    t.tcc = bits(c.tex0, 34, 1);
+    t.tfx = bits(c.tex0, 35, 2);
+    t.wms = bits(c.clamp, 0, 2);
+    t.wmt = bits(c.clamp, 2, 2);
+    t.minu = bits(c.clamp, 4, 10);
+    t.maxu = bits(c.clamp, 14, 10);
+    t.minv = bits(c.clamp, 24, 10);
+    t.maxv = bits(c.clamp, 34, 10);
+    t.texa = synth.texa;
+    return t;
+}
+
+int32_t wrap(int32_t c, uint32_t size, uint32_t mode, uint32_t lo, uint32_t hi)
+{
+    switch (mode) {
+    case 0: return c & static_cast<int32_t>(size - 1);
+    case 1: return std::clamp(c, 0, static_cast<int32_t>(size) - 1);
+    case 2: return std::clamp(c, static_cast<int32_t>(lo), static_cast<int32_t>(hi));
+    default: return static_cast<int32_t>((static_cast<uint32_t>(c) & lo) | hi);
+    }
+}
+
+// The texel at wrapped coordinates.
+inline uint32_t texel(const texture_t& t, uint32_t x, uint32_t y)
+{
+    const uint32_t raw = load(t.base, t.width, t.bpp, x, y);
+    switch (t.format) {
+    case gs::PSMCT32: return raw;
+    case gs::PSMCT24: return (raw & 0xFFFFFF) | (bits(t.texa, 15, 1) && (raw & 0xFFFFFF) == 0 ? 0 : bits(t.texa, 0, 8) << 24);
+    case gs::PSMCT16: case gs::PSMCT16S: return widen16(raw, t.texa);
+    case gs::PSMT8: case gs::PSMT4:
+        return synth.clut_rgba[raw];
+    default: return raw;
+    }
+}
+
+uint32_t sample(const texture_t& t, int32_t u, int32_t v)
+{
+    return texel(t, static_cast<uint32_t>(wrap(u, t.tw, t.wms, t.minu, t.maxu)),
+                 static_cast<uint32_t>(wrap(v, t.th, t.wmt, t.minv, t.maxv)));
+}
+
+// Loads the colour table that TEX0 names into the table cache.
+void load_clut(uint64_t tex0)
+{
+    const uint32_t cld = bits(tex0, 61, 3);
+    if (cld == 0)
+        return;
+    const uint32_t format = bits(tex0, 20, 6);
+    if (format != gs::PSMT8 && format != gs::PSMT4)
+        return;
+    const uint32_t cbp = bits(tex0, 37, 14) * 256, cpsm = bits(tex0, 51, 4), csm = bits(tex0, 55, 1);
+    const uint32_t csa = bits(tex0, 56, 5);
+    const uint32_t entries = format == gs::PSMT8 ? 256 : 16;
+    const bool is16 = cpsm == gs::PSMCT16 || cpsm == gs::PSMCT16S;
+    const uint32_t bpp = is16 ? 16 : 32;
+    synth.clut_is16 = is16;
+    synth.clut_stale = true;
+    for (uint32_t i = 0; i < entries; ++i) {
+        uint32_t x, y, width;
+        if (csm) {
+            // Linear table inside a buffer of TEXCLUT's width, from its offset.
+            width = std::max(bits(synth.texclut, 0, 6) * 64, 1u);
+            x = bits(synth.texclut, 6, 6) * 16 + i;
+            y = bits(synth.texclut, 12, 10);
+        } else if (entries == 256) {
+            // 16x16 table with bits 3 and 4 of the index exchanged.
+            const uint32_t j = (i & 0xE7) | (i & 0x08) << 1 | (i & 0x10) >> 1;
+            width = 16, x = j & 15, y = j >> 4;
+        } else {
+            width = 8, x = i & 7, y = i >> 3;
+        }
+        const uint32_t value = load(cbp, width, bpp, x, y);
+        const uint32_t slot = entries == 16 ? (csa * 16 + i) & 255 : i;
+        if (is16)
+            synth.clut16[slot] = static_cast<uint16_t>(value);
+        else
+            synth.clut[slot] = value;
+    }
+}
+
+// ---- Fragment pipeline ----
+
+struct draw_t {
+    // Frame and depth buffers.
+    uint32_t fbase, fwidth, fbpp, fformat, fbmsk;
+    uint32_t zbase, zbpp, zmax;
+    bool zwrite, zte;
+    uint32_t ztst;
+    bool ate;
+    uint32_t atst, aref, afail;
+    int32_t sx0, sx1, sy0, sy1; // scissor, inclusive
+    bool abe, colclamp;
+    uint32_t a, b, c, d, fix;
+    uint32_t fba;
+    bool tme, fst, iip;
+    bool fast;          // CT32 frame, 16-bit depth, no alpha test or masks, inside memory
+    bool standard_blend; // (Cs - Cd) x As / 128 + Cd
+    texture_t tex;
+};
+
+draw_t draw_setup()
+{
+    const uint64_t attrs = bits(synth.prmodecont, 0, 1) ? synth.prim : synth.prmode;
+    const gs_context_t& c = synth.ctx[bits(attrs, 9, 1)];
+    draw_t d{};
+    d.fbase = bits(c.frame, 0, 9) * 8192;
+    d.fwidth = std::max(bits(c.frame, 16, 6) * 64, 1u);
+    d.fformat = bits(c.frame, 24, 6);
+    d.fbpp = format_bits(d.fformat);
+    d.fbmsk = bits(c.frame, 32, 32);
+    d.zbase = bits(c.zbuf, 0, 9) * 8192;
+    const uint32_t zpsm = 0x30 | bits(c.zbuf, 24, 4);
+    d.zbpp = format_bits(zpsm);
+    d.zmax = zpsm == gs::PSMZ32 ? 0xFFFFFFFFu : zpsm == gs::PSMZ24 ? 0xFFFFFFu : 0xFFFFu;
+    d.zwrite = !bits(c.zbuf, 32, 1);
+    d.zte = bits(c.test, 16, 1);
+    d.ztst = bits(c.test, 17, 2);
+    d.ate = bits(c.test, 0, 1);
+    d.atst = bits(c.test, 1, 3);
+    d.aref = bits(c.test, 4, 8);
+    d.afail = bits(c.test, 12, 2);
+    d.sx0 = static_cast<int32_t>(bits(c.scissor, 0, 11));
+    d.sx1 = static_cast<int32_t>(bits(c.scissor, 16, 11));
+    d.sy0 = static_cast<int32_t>(bits(c.scissor, 32, 11));
+    d.sy1 = static_cast<int32_t>(bits(c.scissor, 48, 11));
+    d.abe = bits(attrs, 6, 1);
+    d.colclamp = bits(synth.colclamp, 0, 1);
+    d.a = bits(c.alpha, 0, 2);
+    d.b = bits(c.alpha, 2, 2);
+    d.c = bits(c.alpha, 4, 2);
+    d.d = bits(c.alpha, 6, 2);
+    d.fix = bits(c.alpha, 32, 8);
+    d.fba = bits(c.fba, 0, 1);
+    d.tme = bits(attrs, 4, 1);
+    d.fst = bits(attrs, 8, 1);
+    d.iip = bits(attrs, 3, 1);
+    if (d.tme) {
+        d.tex = texture_of(c);
+        if (synth.clut_stale || synth.clut_texa != synth.texa) {
+            for (int i = 0; i < 256; ++i)
+                synth.clut_rgba[i] = synth.clut_is16 ? widen16(synth.clut16[i], synth.texa) : synth.clut[i];
+            synth.clut_texa = synth.texa;
+            synth.clut_stale = false;
+        }
+    }
+    const uint64_t rows_end = uint64_t{static_cast<uint32_t>(std::max(d.sy1, 0)) + 1} * d.fwidth;
+    d.fast = d.fbpp == 32 && d.zbpp == 16 && !d.ate && !d.fbmsk && !d.fba &&
+             d.fbase + rows_end * 4 <= GS_LOCAL_MEMORY_SIZE && d.zbase + rows_end * 2 <= GS_LOCAL_MEMORY_SIZE;
+    d.standard_blend = d.a == 0 && d.b == 1 && d.c == 0 && d.d == 1;
+    return d;
+}
+
+uint32_t read_frame(const draw_t& d, int32_t x, int32_t y)
+{
+    const uint32_t raw = load(d.fbase, d.fwidth, d.fbpp, static_cast<uint32_t>(x), static_cast<uint32_t>(y));
+    return d.fbpp == 16 ? widen16(raw, 0) | ((raw >> 15) & 1) * 0x80000000u : raw;
+}
+
+// Texture function: the vertex colour and the texel make the fragment colour.
+uint32_t texture_function(const draw_t& d, uint32_t cv, uint32_t ct)
+{
+    if (d.tex.tfx == 0 && (cv & 0xFFFFFF) == 0x808080) {
+        // Modulation by full intensity keeps the texel's colour.
+        const uint32_t av = cv >> 24;
+        const uint32_t a = d.tex.tcc ? std::min(((ct >> 24) * av) >> 7, 255u) : av;
+        return (ct & 0xFFFFFF) | a << 24;
+    }
+    auto ch = [](uint32_t v, int i) { return (v >> (8 * i)) & 0xFF; };
+    uint32_t out = 0;
+    for (int i = 0; i < 3; ++i) {
+        const uint32_t t = ch(ct, i), v = ch(cv, i);
+        uint32_t r;
+        switch (d.tex.tfx) {
+        case 0: r = std::min((t * v) >> 7, 255u); break;                          // modulate
+        case 1: r = t; break;                                                     // decal
+        default: r = std::min(((t * v) >> 7) + ch(cv, 3), 255u); break;           // highlight(2)
+        }
+        out |= r << (8 * i);
+    }
+    const uint32_t at = ch(ct, 3), av = ch(cv, 3);
+    uint32_t a;
+    if (!d.tex.tcc)
+        a = av;
+    else if (d.tex.tfx == 0)
+        a = std::min((at * av) >> 7, 255u);
+    else if (d.tex.tfx == 2)
+        a = std::min(at + av, 255u);
+    else
+        a = at;
+    return out | a << 24;
+}
+
+uint32_t blend(const draw_t& d, uint32_t colour, uint32_t dest)
+{
+    const uint32_t as = colour >> 24;
+    uint32_t out = colour & 0xFF000000u;
+    if (d.standard_blend) {
+        for (int i = 0; i < 24; i += 8) {
+            const int32_t cs = (colour >> i) & 0xFF, cd = (dest >> i) & 0xFF;
+            int32_t v = (((cs - cd) * static_cast<int32_t>(as)) >> 7) + cd;
+            v = d.colclamp ? std::clamp(v, 0, 255) : (v & 0xFF);
+            out |= static_cast<uint32_t>(v) << i;
+        }
+        return out;
+    }
+    const uint32_t ad = dest >> 24;
+    const uint32_t cfactor = d.c == 0 ? as : d.c == 1 ? ad : d.fix;
+    for (int i = 0; i < 24; i += 8) {
+        const int32_t cs = (colour >> i) & 0xFF, cd = (dest >> i) & 0xFF;
+        const int32_t av = d.a == 0 ? cs : d.a == 1 ? cd : 0;
+        const int32_t bv = d.b == 0 ? cs : d.b == 1 ? cd : 0;
+        const int32_t dv = d.d == 0 ? cs : d.d == 1 ? cd : 0;
+        int32_t v = (((av - bv) * static_cast<int32_t>(cfactor)) >> 7) + dv;
+        v = d.colclamp ? std::clamp(v, 0, 255) : (v & 0xFF);
+        out |= static_cast<uint32_t>(v) << i;
+    }
+    return out;
+}
+
+inline void plot(const draw_t& d, int32_t x, int32_t y, uint32_t z, uint32_t colour)
+{
+    if (x < d.sx0 || x > d.sx1 || y < d.sy0 || y > d.sy1 || x < 0 || y < 0)
+        return;
+    if (d.fast) {
+        const uint32_t index = static_cast<uint32_t>(y) * d.fwidth + static_cast<uint32_t>(x);
+        uint8_t* frame = vram() + d.fbase + index * 4;
+        uint8_t* depth = vram() + d.zbase + index * 2;
+        const uint16_t z16 = static_cast<uint16_t>(std::min(z, 0xFFFFu));
+        if (d.zte) {
+            uint16_t stored;
+            std::memcpy(&stored, depth, 2);
+            if (d.ztst == gs::ZTST_NEVER || (d.ztst == gs::ZTST_GEQUAL && z16 < stored) ||
+                (d.ztst == gs::ZTST_GREATER && z16 <= stored))
+                return;
+            if (d.zwrite)
+                std::memcpy(depth, &z16, 2);
+        }
+        if (d.abe) {
+            uint32_t dest;
+            std::memcpy(&dest, frame, 4);
+            colour = blend(d, colour, dest);
+        }
+        std::memcpy(frame, &colour, 4);
+        return;
+    }
+    bool write_frame = true, write_depth = d.zwrite;
+    uint32_t fbmsk = d.fbmsk;
+    if (d.ate) {
+        const uint32_t a = colour >> 24;
+        bool pass;
+        switch (d.atst) {
+        case 0: pass = false; break;
+        case 1: pass = true; break;
+        case 2: pass = a < d.aref; break;
+        case 3: pass = a <= d.aref; break;
+        case 4: pass = a == d.aref; break;
+        case 5: pass = a >= d.aref; break;
+        case 6: pass = a > d.aref; break;
+        default: pass = a != d.aref; break;
+        }
+        if (!pass) {
+            switch (d.afail) {
+            case 0: return;                                 // KEEP
+            case 1: write_depth = false; break;             // FB_ONLY
+            case 2: write_frame = false; break;             // ZB_ONLY
+            default: write_depth = false; fbmsk |= 0xFF000000u; break; // RGB_ONLY
+            }
+        }
+    }
+    z = std::min(z, d.zmax);
+    if (d.zte) {
+        const uint32_t stored = load(d.zbase, d.fwidth, d.zbpp, static_cast<uint32_t>(x), static_cast<uint32_t>(y));
+        switch (d.ztst) {
+        case gs::ZTST_NEVER: return;
+        case gs::ZTST_ALWAYS: break;
+        case gs::ZTST_GEQUAL: if (z < stored) return; break;
+        default: if (z <= stored) return; break;
+        }
+    } else {
+        write_depth = false;
+    }
+    if (write_frame) {
+        const uint32_t dest = (d.abe || fbmsk) ? read_frame(d, x, y) : 0;
+        uint32_t out = d.abe ? blend(d, colour, dest) : colour;
+        if (d.fba)
+            out |= 0x80000000u;
+        if (fbmsk)
+            out = (out & ~fbmsk) | (dest & fbmsk);
+        store(d.fbase, d.fwidth, d.fbpp, static_cast<uint32_t>(x), static_cast<uint32_t>(y), d.fbpp == 16 ? narrow16(out) : out);
+    }
+    if (write_depth)
+        store(d.zbase, d.fwidth, d.zbpp, static_cast<uint32_t>(x), static_cast<uint32_t>(y), z);
+}
+
+// A row of pixels lo..hi (inside the scissor) at one depth, the colour of
+// pixel x given by colour_at(x).
+template <typename ColourAt>
+inline void plot_row(const draw_t& d, int32_t lo, int32_t hi, int32_t y, uint32_t z, ColourAt&& colour_at)
+{
+    if (!d.fast) {
+        for (int32_t x = lo; x <= hi; ++x)
+            plot(d, x, y, z, colour_at(x));
+        return;
+    }
+    const uint32_t start = static_cast<uint32_t>(y) * d.fwidth + static_cast<uint32_t>(lo);
+    uint8_t* frame = vram() + d.fbase + start * 4;
+    uint8_t* depth = vram() + d.zbase + start * 2;
+    const uint16_t z16 = static_cast<uint16_t>(std::min(z, 0xFFFFu));
+    for (int32_t x = lo; x <= hi; ++x, frame += 4, depth += 2) {
+        if (d.zte) {
+            uint16_t stored;
+            std::memcpy(&stored, depth, 2);
+            if (d.ztst == gs::ZTST_NEVER || (d.ztst == gs::ZTST_GEQUAL && z16 < stored) ||
+                (d.ztst == gs::ZTST_GREATER && z16 <= stored))
+                continue;
+            if (d.zwrite)
+                std::memcpy(depth, &z16, 2);
+        }
+        uint32_t colour = colour_at(x);
+        if (d.abe) {
+            uint32_t dest;
+            std::memcpy(&dest, frame, 4);
+            colour = blend(d, colour, dest);
+        }
+        std::memcpy(frame, &colour, 4);
+    }
+}
+
+// Interpolated fragment attributes.
+struct attrs_t {
+    double r, g, b, a, z, s, t, q, u, v;
+};
+attrs_t attrs_of(const gs_vertex_t& p)
+{
+    return {double(p.rgba & 0xFF), double((p.rgba >> 8) & 0xFF), double((p.rgba >> 16) & 0xFF),
+            double(p.rgba >> 24), double(p.z), p.s, p.t, p.q, double(p.u), double(p.v)};
+}
+
+uint32_t pack_colour(double r, double g, double b, double a)
+{
+    auto c = [](double v) { return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0, 255.0))); };
+    return c(r) | c(g) << 8 | c(b) << 16 | c(a) << 24;
+}
+
+// Colour of one fragment: the vertex colour (interpolated or flat) through
+// the texture function.
+uint32_t fragment(const draw_t& d, uint32_t vertex_colour, double s, double t, double q, double u, double v)
+{
+    if (!d.tme)
+        return vertex_colour;
+    int32_t tu, tv;
+    if (d.fst) {
+        tu = static_cast<int32_t>(std::floor(u / 16.0 + 1e-9));
+        tv = static_cast<int32_t>(std::floor(v / 16.0 + 1e-9));
+    } else {
+        const double qq = q == 0.0 ? 1.0 : q;
+        tu = static_cast<int32_t>(std::floor(s / qq * d.tex.tw));
+        tv = static_cast<int32_t>(std::floor(t / qq * d.tex.th));
+    }
+    return texture_function(d, vertex_colour, sample(d.tex, tu, tv));
+}
+
+// ---- Primitives ----
+
+void draw_point(const draw_t& d, const gs_vertex_t& p)
+{
+    const uint32_t c = fragment(d, p.rgba, p.s, p.t, p.q, p.u, p.v);
+    plot(d, (p.x + 8) >> 4, (p.y + 8) >> 4, p.z, c);
+}
+
+// A line from a to b: one pixel per step of the major axis, the end point
+// left out (a strip draws each shared vertex once).
+void draw_line(const draw_t& d, const gs_vertex_t& a, const gs_vertex_t& b)
+{
+    const int32_t x0 = (a.x + 8) >> 4, y0 = (a.y + 8) >> 4, x1 = (b.x + 8) >> 4, y1 = (b.y + 8) >> 4;
+    const int32_t steps = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
+    const attrs_t pa = attrs_of(a), pb = attrs_of(b);
+    for (int32_t i = 0; i < steps; ++i) {
+        const double f = double(i) / steps;
+        const int32_t x = x0 + static_cast<int32_t>(std::lround(double(x1 - x0) * i / steps));
+        const int32_t y = y0 + static_cast<int32_t>(std::lround(double(y1 - y0) * i / steps));
+        auto lerp = [f](double p, double q) { return p + (q - p) * f; };
+        const uint32_t vc = d.iip ? pack_colour(lerp(pa.r, pb.r), lerp(pa.g, pb.g), lerp(pa.b, pb.b), lerp(pa.a, pb.a)) : b.rgba;
+        const uint32_t c = fragment(d, vc, lerp(pa.s, pb.s), lerp(pa.t, pb.t), lerp(pa.q, pb.q), lerp(pa.u, pb.u), lerp(pa.v, pb.v));
+        plot(d, x, y, static_cast<uint32_t>(lerp(pa.z, pb.z)), c);
+    }
+}
+
+// Pixels whose centre (integer coordinates) lies inside the triangle, edges
+// shared between triangles owned by the top and left ones.
+void draw_triangle(const draw_t& d, const gs_vertex_t& v0, const gs_vertex_t& v1, const gs_vertex_t& v2)
+{
+    const int64_t area = int64_t{v1.x - v0.x} * (v2.y - v0.y) - int64_t{v2.x - v0.x} * (v1.y - v0.y);
+    if (area == 0)
+        return;
+    const gs_vertex_t* p[3] = {&v0, &v1, &v2};
+    if (area < 0)
+        std::swap(p[1], p[2]);
+    const int64_t abs_area = std::abs(area);
+    int32_t minx = std::min({v0.x, v1.x, v2.x}), maxx = std::max({v0.x, v1.x, v2.x});
+    int32_t miny = std::min({v0.y, v1.y, v2.y}), maxy = std::max({v0.y, v1.y, v2.y});
+    const int32_t px0 = std::max((minx + 15) >> 4, d.sx0), px1 = std::min((maxx - 1) >> 4, d.sx1) + 1;
+    const int32_t py0 = std::max((miny + 15) >> 4, d.sy0), py1 = std::min((maxy - 1) >> 4, d.sy1) + 1;
+    // Edge i runs from p[i] to p[(i + 1) % 3]; w_i > 0 inside (counter-clockwise
+    // in the y-down screen after the swap).
+    struct edge_t { int64_t a, b, c; bool owns_zero; };
+    edge_t e[3];
+    for (int i = 0; i < 3; ++i) {
+        const gs_vertex_t& s = *p[i];
+        const gs_vertex_t& t = *p[(i + 1) % 3];
+        e[i].a = s.y - t.y;
+        e[i].b = t.x - s.x;
+        e[i].c = int64_t{s.x} * t.y - int64_t{s.y} * t.x;
+        // Top edge (horizontal, interior below) or left edge.
+        e[i].owns_zero = (e[i].a == 0 && e[i].b > 0) || e[i].a > 0;
+    }
+    // Visits the covered pixels row by row with the three edge values.  On a
+    // row, edge i holds where A x + B >= t (t = 0 for an edge that owns its
+    // pixels, else 1), which bounds x from one side.
+    auto floor_div = [](int64_t n, int64_t d) { return n / d - ((n % d != 0) && ((n < 0) != (d < 0))); };
+    auto for_each_covered = [&](auto&& visit) {
+        for (int32_t y = py0; y < py1; ++y) {
+            const int64_t sy = int64_t{y} * 16;
+            int64_t lo = px0, hi = px1 - 1;
+            int64_t w[3];
+            for (int i = 0; i < 3; ++i) {
+                const int64_t a = e[i].a * 16, b = e[i].b * sy + e[i].c, t = e[i].owns_zero ? 0 : 1;
+                if (a > 0)
+                    lo = std::max(lo, -floor_div(b - t, a));        // ceil((t - b) / a)
+                else if (a < 0)
+                    hi = std::min(hi, floor_div(b - t, -a));
+                else if (b < t)
+                    hi = lo - 1;
+            }
+            for (int i = 0; i < 3; ++i)
+                w[i] = e[i].a * 16 * lo + e[i].b * sy + e[i].c;
+            visit(static_cast<int32_t>(lo), static_cast<int32_t>(hi), y, w);
+        }
+    };
+    const uint32_t flat = v2.rgba; // flat shading takes the last vertex's colour
+    if (!d.iip && !d.tme && v0.z == v1.z && v1.z == v2.z) {
+        // Nothing varies across the triangle (clears, flat rectangles).
+        for_each_covered([&](int32_t lo, int32_t hi, int32_t y, const int64_t*) {
+            plot_row(d, lo, hi, y, v0.z, [flat](int32_t) { return flat; });
+        });
+        return;
+    }
+    const attrs_t a0 = attrs_of(*p[0]), a1 = attrs_of(*p[1]), a2 = attrs_of(*p[2]);
+    for_each_covered([&](int32_t lo, int32_t hi, int32_t y, int64_t* w) {
+      for (int32_t x = lo; x <= hi; ++x, w[0] += e[0].a * 16, w[1] += e[1].a * 16, w[2] += e[2].a * 16) {
+        // w[1] weights p[0] (the edge opposite it), w[2] p[1], w[0] p[2].
+        const double l0 = double(w[1]) / abs_area, l1 = double(w[2]) / abs_area, l2 = double(w[0]) / abs_area;
+        auto mix = [&](double q0, double q1, double q2) { return q0 * l0 + q1 * l1 + q2 * l2; };
+        const uint32_t vc = d.iip ? pack_colour(mix(a0.r, a1.r, a2.r), mix(a0.g, a1.g, a2.g), mix(a0.b, a1.b, a2.b),
+                                                mix(a0.a, a1.a, a2.a))
+                                  : flat;
+        const uint32_t c = fragment(d, vc, mix(a0.s, a1.s, a2.s), mix(a0.t, a1.t, a2.t), mix(a0.q, a1.q, a2.q),
+                                    mix(a0.u, a1.u, a2.u), mix(a0.v, a1.v, a2.v));
+        plot(d, x, y, static_cast<uint32_t>(std::llround(std::clamp(mix(a0.z, a1.z, a2.z), 0.0, 4294967295.0))), c);
+      }
+    });
+}
+
+// An axis-aligned rectangle between two corners, flat colour of the second
+// vertex, texture coordinates stepped linearly across.
+void draw_sprite(const draw_t& d, const gs_vertex_t& a, const gs_vertex_t& b)
+{
+    const gs_vertex_t& l = a.x <= b.x ? a : b;
+    const gs_vertex_t& r = a.x <= b.x ? b : a;
+    const gs_vertex_t& t = a.y <= b.y ? a : b;
+    const gs_vertex_t& bo = a.y <= b.y ? b : a;
+    const int32_t x0 = std::max((l.x + 15) >> 4, d.sx0), x1 = std::min((r.x - 1) >> 4, d.sx1);
+    const int32_t y0 = std::max((t.y + 15) >> 4, d.sy0), y1 = std::min((bo.y - 1) >> 4, d.sy1);
+    if (x0 > x1 || y0 > y1)
+        return;
+    const uint32_t colour = b.rgba;
+    const uint32_t z = b.z;
+    if (!d.tme) {
+        for (int32_t y = y0; y <= y1; ++y)
+            plot_row(d, x0, x1, y, z, [colour](int32_t) { return colour; });
+        return;
+    }
+    const int64_t dx = r.x - l.x, dy = bo.y - t.y;
+    // Texel coordinates stepped in exact integer arithmetic (floor division).
+    auto step = [](int64_t from, int64_t to, int64_t pos, int64_t span) {
+        const int64_t n = (to - from) * pos;
+        return from + (n >= 0 ? n / span : -((-n + span - 1) / span));
+    };
+    // The texel column of each pixel column, computed once.
+    std::vector<uint32_t> columns;
+    if (d.fst)
+        for (int32_t x = x0; x <= x1; ++x) {
+            const auto u = static_cast<int32_t>(step(l.u, r.u, int64_t{x} * 16 - l.x, dx) >> 4);
+            columns.push_back(static_cast<uint32_t>(wrap(u, d.tex.tw, d.tex.wms, d.tex.minu, d.tex.maxu)));
+        }
+    for (int32_t y = y0; y <= y1; ++y) {
+        const int64_t py = int64_t{y} * 16 - t.y;
+        const int64_t v = step(t.v, bo.v, py, dy);
+        const auto row = static_cast<uint32_t>(wrap(static_cast<int32_t>(v >> 4), d.tex.th, d.tex.wmt, d.tex.minv, d.tex.maxv));
+        if (d.fst) {
+            const uint32_t* column = columns.data();
+            plot_row(d, x0, x1, y, z, [&](int32_t x) { return texture_function(d, colour, texel(d.tex, column[x - x0], row)); });
+            continue;
+        }
+        const double tt = t.t + (bo.t - t.t) * (double(py) / double(dy));
+        plot_row(d, x0, x1, y, z, [&](int32_t x) {
+            const double s = l.s + (r.s - l.s) * (double(int64_t{x} * 16 - l.x) / double(dx));
+            return fragment(d, colour, s, tt, b.q, 0, 0);
+        });
+    }
+}
+
+void vertex_kick(uint64_t xyz, bool kick, bool with_fog)
+{
+    const uint64_t attrs_word = bits(synth.prmodecont, 0, 1) ? synth.prim : synth.prmode;
+    const gs_context_t& c = synth.ctx[bits(attrs_word, 9, 1)];
+    gs_vertex_t v{};
+    v.x = static_cast<int32_t>(bits(xyz, 0, 16)) - static_cast<int32_t>(bits(c.xyoffset, 0, 16));
+    v.y = static_cast<int32_t>(bits(xyz, 16, 16)) - static_cast<int32_t>(bits(c.xyoffset, 32, 16));
+    v.z = with_fog ? bits(xyz, 32, 24) : bits(xyz, 32, 32);
+    v.rgba = static_cast<uint32_t>(synth.rgbaq);
+    uint32_t q = bits(synth.rgbaq, 32, 32), s = bits(synth.st, 0, 32), t = bits(synth.st, 32, 32);
+    std::memcpy(&v.q, &q, 4);
+    std::memcpy(&v.s, &s, 4);
+    std::memcpy(&v.t, &t, 4);
+    v.u = static_cast<int32_t>(bits(synth.uv, 0, 14));
+    v.v = static_cast<int32_t>(bits(synth.uv, 16, 14));
+
+    const uint32_t type = bits(synth.prim, 0, 3);
+    const uint32_t needed = type == gs::PRIM_POINT ? 1 : (type == gs::PRIM_LINE || type == gs::PRIM_LINE_STRIP || type == gs::PRIM_SPRITE) ? 2 : type == 7 ? 0 : 3;
+    if (needed == 0)
+        return;
+    if (synth.queued == needed) {
+        // Strips and fans keep their shared vertices.
+        if (type == gs::PRIM_LINE_STRIP) {
+            synth.queue[0] = synth.queue[1];
+        } else if (type == gs::PRIM_TRIANGLE_STRIP) {
+            synth.queue[0] = synth.queue[1];
+            synth.queue[1] = synth.queue[2];
+        } else if (type == gs::PRIM_TRIANGLE_FAN) {
+            synth.queue[1] = synth.queue[2];
+        }
+        synth.queued = needed - 1;
+        if (type == gs::PRIM_POINT || type == gs::PRIM_LINE || type == gs::PRIM_TRIANGLE || type == gs::PRIM_SPRITE)
+            synth.queued = 0;
+    }
+    synth.queue[synth.queued++] = v;
+    if (synth.queued < needed || !kick)
+        return;
+    const draw_t d = draw_setup();
+    ++synth.stats.primitives;
+    switch (type) {
+    case gs::PRIM_POINT: draw_point(d, synth.queue[0]); break;
+    case gs::PRIM_LINE: case gs::PRIM_LINE_STRIP: draw_line(d, synth.queue[0], synth.queue[1]); break;
+    case gs::PRIM_SPRITE: draw_sprite(d, synth.queue[0], synth.queue[1]); break;
+    default: draw_triangle(d, synth.queue[0], synth.queue[1], synth.queue[2]); break;
+    }
+    if (type == gs::PRIM_POINT || type == gs::PRIM_LINE || type == gs::PRIM_TRIANGLE || type == gs::PRIM_SPRITE)
+        synth.queued = 0;
+}
+
+void write_register(uint32_t reg, uint64_t value)
+{
+    switch (reg) {
+    case gs::PRIM: synth.prim = value; synth.queued = 0; break;
+    case gs::RGBAQ: synth.rgbaq = value; break;
+    case gs::ST: synth.st = value; break;
+    case gs::UV: synth.uv = value; break;
+    case gs::XYZF2: vertex_kick(value, true, true); break;
+    case gs::XYZ2: vertex_kick(value, true, false); break;
+    case gs::XYZF3: vertex_kick(value, false, true); break;
+    case gs::XYZ3: vertex_kick(value, false, false); break;
+    case gs::TEX0_1: case gs::TEX0_2:
+        synth.ctx[reg - gs::TEX0_1].tex0 = value;
+        load_clut(value);
+        break;
+    case gs::CLAMP_1: case gs::CLAMP_2: synth.ctx[reg - gs::CLAMP_1].clamp = value; break;
+    case gs::FOG: synth.fog = value; break;
+    case gs::TEX1_1: case gs::TEX1_2: synth.ctx[reg - gs::TEX1_1].tex1 = value; break;
+    case gs::TEX2_1: case gs::TEX2_2: {
+        // TEX2 replaces only TEX0's format and colour-table fields.
+        constexpr uint64_t mask = uint64_t{0x3F} << 20 | ~((uint64_t{1} << 37) - 1);
+        uint64_t& tex0 = synth.ctx[reg - gs::TEX2_1].tex0;
+        tex0 = (tex0 & ~mask) | (value & mask);
+        load_clut(tex0);
+        break;
+    }
+    case gs::XYOFFSET_1: case gs::XYOFFSET_2: synth.ctx[reg - gs::XYOFFSET_1].xyoffset = value; break;
+    case gs::PRMODECONT: synth.prmodecont = value; break;
+    case gs::PRMODE: synth.prmode = value; break;
+    case gs::TEXCLUT: synth.texclut = value; break;
+    case gs::SCANMSK: synth.scanmsk = value; break;
+    case gs::TEXA: synth.texa = value; break;
+    case gs::FOGCOL: synth.fogcol = value; break;
+    case gs::TEXFLUSH: break;
+    case gs::SCISSOR_1: case gs::SCISSOR_2: synth.ctx[reg - gs::SCISSOR_1].scissor = value; break;
+    case gs::ALPHA_1: case gs::ALPHA_2: synth.ctx[reg - gs::ALPHA_1].alpha = value; break;
+    case gs::DIMX: synth.dimx = value; break;
+    case gs::DTHE: synth.dthe = value; break;
+    case gs::COLCLAMP: synth.colclamp = value; break;
+    case gs::TEST_1: case gs::TEST_2: synth.ctx[reg - gs::TEST_1].test = value; break;
+    case gs::PABE: synth.pabe = value; break;
+    case gs::FBA_1: case gs::FBA_2: synth.ctx[reg - gs::FBA_1].fba = value; break;
+    case gs::FRAME_1: case gs::FRAME_2: synth.ctx[reg - gs::FRAME_1].frame = value; break;
+    case gs::ZBUF_1: case gs::ZBUF_2: synth.ctx[reg - gs::ZBUF_1].zbuf = value; break;
+    case gs::BITBLTBUF: synth.bitbltbuf = value; break;
+    case gs::TRXPOS: synth.trxpos = value; break;
+    case gs::TRXREG: synth.trxreg = value; break;
+    case gs::TRXDIR: synth.trxdir = value; transfer_start(); break;
+    case gs::HWREG: {
+        uint8_t bytes[8];
+        std::memcpy(bytes, &value, 8);
+        transfer_data(bytes, 8);
+        break;
+    }
+    case gs::SIGNAL: synth.signal = value; synth.csr |= 1; break;
+    case gs::FINISH: synth.csr |= 2; break;
+    case gs::LABEL: synth.label = value; break;
+    default: break;
+    }
+}
+
+// One PACKED-mode quadword for a register descriptor.
+void write_packed(uint32_t desc, uint64_t lo, uint64_t hi)
+{
+    switch (desc) {
+    case gs::PRIM: write_register(gs::PRIM, lo & 0x7FF); break;
+    case gs::RGBAQ: {
+        const uint64_t r = lo & 0xFF, g = (lo >> 32) & 0xFF, b = hi & 0xFF, a = (hi >> 32) & 0xFF;
+        synth.rgbaq = r | g << 8 | b << 16 | a << 24 | (synth.rgbaq & 0xFFFFFFFF00000000ull);
+        break;
+    }
+    case gs::ST: synth.st = lo; break;
+    case gs::UV: synth.uv = (lo & 0x3FFF) | ((lo >> 32) & 0x3FFF) << 16; break;
+    case gs::XYZF2: {
+        const uint64_t v = (lo & 0xFFFF) | ((lo >> 32) & 0xFFFF) << 16 | ((hi >> 4) & 0xFFFFFF) << 32 | ((hi >> 36) & 0xFF) << 56;
+        write_register((hi >> 47) & 1 ? gs::XYZF3 : gs::XYZF2, v);
+        break;
+    }
+    case gs::XYZ2: {
+        const uint64_t v = (lo & 0xFFFF) | ((lo >> 32) & 0xFFFF) << 16 | (hi & 0xFFFFFFFF) << 32;
+        write_register((hi >> 47) & 1 ? gs::XYZ3 : gs::XYZ2, v);
+        break;
+    }
+    case gs::FOG: synth.fog = ((hi >> 36) & 0xFF) << 56; break;
+    case gs::AD: write_register(static_cast<uint32_t>(hi & 0xFF), lo); break;
+    case gs::NOP: break;
+    default: write_register(desc, lo); break;
+    }
+}
+
+void gif_quadword(const uint8_t* q)
+{
+    uint64_t lo, hi;
+    std::memcpy(&lo, q, 8);
+    std::memcpy(&hi, q + 8, 8);
+    gif_state_t& g = synth.gif;
+    if (!g.active) {
+        g.nloop = bits(lo, 0, 15);
+        g.pre = bits(lo, 46, 1);
+        g.prim = bits(lo, 47, 11);
+        g.flg = bits(lo, 58, 2);
+        g.nreg = bits(lo, 60, 4);
+        if (g.nreg == 0)
+            g.nreg = 16;
+        g.regs = hi;
+        g.reg_index = 0;
+        if (g.pre && g.flg == gs::GIF_PACKED)
+            write_register(gs::PRIM, g.prim);
+        g.active = g.nloop != 0;
+        return;
+    }
+    auto next_reg = [&]() {
+        const uint32_t desc = bits(g.regs, 4 * static_cast<int>(g.reg_index), 4);
+        if (++g.reg_index == g.nreg) {
+            g.reg_index = 0;
+            if (--g.nloop == 0)
+                g.active = false;
+        }
+        return desc;
+    };
+    switch (g.flg) {
+    case gs::GIF_PACKED: write_packed(next_reg(), lo, hi); break;
+    case gs::GIF_REGLIST: {
+        // Two 64-bit register values per quadword; an odd count leaves the
+        // last high half unused.
+        auto write = [](uint32_t desc, uint64_t value) {
+            if (desc != gs::NOP && desc != gs::AD)
+                write_register(desc, value);
+        };
+        write(next_reg(), lo);
+        if (g.active)
+            write(next_reg(), hi);
+        break;
+    }
+    default: // IMAGE (and the disabled mode 3, treated alike)
+        transfer_data(q, 16);
+        ++synth.stats.transfer_qwords;
+        if (--g.nloop == 0)
+            g.active = false;
+        break;
+    }
+}
+
+} // namespace
+
+void gs_gif_write(const uint8_t* quadwords, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i)
+        gif_quadword(quadwords + 16 * i);
+}
+
+void gs_priv_write64(uint32_t address, uint64_t value)
+{
+    switch (address) {
+    case gs::PMODE: synth.pmode = value; break;
+    case gs::SMODE1: synth.smode1 = value; break;
+    case gs::SMODE2: synth.smode2 = value; break;
+    case gs::DISPFB1: synth.dispfb1 = value; break;
+    case gs::DISPLAY1: synth.display1 = value; break;
+    case gs::DISPFB2: synth.dispfb2 = value; break;
+    case gs::DISPLAY2: synth.display2 = value; break;
+    case gs::BGCOLOR: synth.bgcolor = value; break;
+    case gs::CSR:
+        if (value & gs::CSR_RESET) {
+            // A reset stops the GIF and the drawing state; local memory stays.
+            synth.gif = {};
+            synth.trx = {};
+            synth.queued = 0;
+            ++synth.stats.resets;
+        }
+        // Event flags (bits 0-4) clear where 1 is written; the rest is kept.
+        synth.csr = (synth.csr & ~(value & 0x1F)) | (value & ~uint64_t{0x1F} & ~gs::CSR_RESET);
+        break;
+    case gs::IMR: synth.imr = value; break;
+    case gs::BUSDIR: synth.busdir = value; break;
+    default: break;
+    }
+}
+
+uint64_t gs_priv_read64(uint32_t address)
+{
+    switch (address) {
+    case gs::PMODE: return synth.pmode;
+    case gs::SMODE1: return synth.smode1;
+    case gs::SMODE2: return synth.smode2;
+    case gs::DISPFB1: return synth.dispfb1;
+    case gs::DISPLAY1: return synth.display1;
+    case gs::DISPFB2: return synth.dispfb2;
+    case gs::DISPLAY2: return synth.display2;
+    case gs::BGCOLOR: return synth.bgcolor;
+    case gs::CSR: return synth.csr;
+    case gs::IMR: return synth.imr;
+    case gs::BUSDIR: return synth.busdir;
+    default: return 0;
+    }
+}
+
+uint8_t* gs_local_memory() { return vram(); }
+
+uint32_t gs_download_read(uint8_t* out, uint32_t bytes)
+{
+    const uint32_t available = static_cast<uint32_t>(synth.download.size()) - synth.download_read;
+    const uint32_t n = std::min(bytes, available);
+    std::memcpy(out, synth.download.data() + synth.download_read, n);
+    std::memset(out + n, 0, bytes - n);
+    synth.download_read += n;
+    return n;
+}
+
+uint32_t gs_gif_stat()
+{
+    return uint32_t{synth.gif.active} << 9 | static_cast<uint32_t>(synth.busdir & 1) << 12;
+}
+
+gs_picture gs_read_buffer(uint32_t address, uint32_t buffer_width, uint32_t format,
+                          uint32_t x, uint32_t y, uint32_t width, uint32_t height)
+{
+    gs_picture p{width, height, std::vector<uint32_t>(size_t{width} * height)};
+    const uint32_t bpp = format_bits(format);
+    const bool depth = (format & 0x30) == 0x30;
+    for (uint32_t j = 0; j < height; ++j)
+        for (uint32_t i = 0; i < width; ++i) {
+            uint32_t v = load(address, std::max(buffer_width, 1u), bpp, x + i, y + j);
+            if (!depth && bpp == 16)
+                v = widen16(v, 0) | ((v >> 15) & 1) * 0x80000000u;
+            else if (!depth && bpp == 8)
+                v = v * 0x010101u | 0xFF000000u;
+            else if (!depth && bpp == 4)
+                v = (v * 17) * 0x010101u | 0xFF000000u;
+            p.pixels[size_t{j} * width + i] = v;
+        }
+    return p;
+}
+
+gs_picture gs_read_display()
+{
+    const uint32_t magh = bits(synth.display1, 23, 4) + 1, magv = bits(synth.display1, 27, 2) + 1;
+    const uint32_t width = std::max((bits(synth.display1, 32, 12) + 1) / magh, 1u);
+    const uint32_t height = std::max((bits(synth.display1, 44, 11) + 1) / magv, 1u);
+    const uint32_t bg = static_cast<uint32_t>(synth.bgcolor & 0xFFFFFF);
+    gs_picture out{width, height, std::vector<uint32_t>(size_t{width} * height, bg | 0xFF000000u)};
+    if (!bits(synth.pmode, 0, 1))
+        return out;
+    const gs_picture fb = gs_read_buffer(bits(synth.dispfb1, 0, 9) * 8192, bits(synth.dispfb1, 9, 6) * 64,
+                                         bits(synth.dispfb1, 15, 5), bits(synth.dispfb1, 32, 11),
+                                         bits(synth.dispfb1, 43, 11), width, height);
+    const bool fixed_alpha = bits(synth.pmode, 5, 1);
+    const uint32_t alp = bits(synth.pmode, 8, 8);
+    for (size_t i = 0; i < out.pixels.size(); ++i) {
+        const uint32_t c = fb.pixels[i];
+        const uint32_t a = fixed_alpha ? alp : std::min((c >> 24) * 2, 255u);
+        uint32_t mixed = 0xFF000000u;
+        for (int k = 0; k < 3; ++k) {
+            const uint32_t cv = (c >> (8 * k)) & 0xFF, bv = (bg >> (8 * k)) & 0xFF;
+            mixed |= ((cv * a + bv * (255 - a)) / 255) << (8 * k);
+        }
+        out.pixels[i] = mixed;
+    }
+    return out;
+}
+
+void gs_power_on()
+{
+    synth = gs_state_t{};
+}
+
+const gs_stats_t& gs_stats() { return synth.stats; }
