@@ -352,7 +352,7 @@ constexpr std::array<iib, CPU68K_DEFINITIONS> build()
 
     // Line 4.
     negations(b, 0x4000, 32, XZ, XNZVC);                // NEGX 534-557
-    negations(b, 0x4200, 33, NONE, NZVC);               // CLR 558-581
+    negations(b, 0x4200, 33, NZVC, NZVC);               // CLR 558-581 (lists the flags it writes as read)
     negations(b, 0x4400, 31, NONE, XNZVC);              // NEG 582-605
     negations(b, 0x4600, 34, NONE, NZVC);               // NOT 606-629
     for (int m : data_alterable)                        // MOVE from SR 630-637
@@ -377,9 +377,9 @@ constexpr std::array<iib, CPU68K_DEFINITIONS> build()
     for (int m : data_alterable)                        // TAS 714-721
         b.single(0x4AC0, 44, SIZE_BYTE, 0, m, true, m == m_dn ? 4 : 10 + ea(m, SIZE_BYTE), NONE, NZVC);
     b.add({0xFFFF, 0x4AFC, 0, SIZE_NONE, no_operand, no_operand, 0x00, 0, NONE, NONE, ENDS});  // ILLEGAL 722
-    for (uint32_t s : {SIZE_WORD, SIZE_LONG})           // MOVEM to registers 723-738
+    for (uint32_t s : {SIZE_WORD, SIZE_LONG})           // MOVEM to registers 723-738 (bit 6: long)
         for (int m : movem_to_reg_modes)
-            b.single(uint16_t(0x4C80 | size_bits(s)), 28, s, imm_word, m, false, 20, NONE, NONE);
+            b.single(s == SIZE_LONG ? 0x4CC0 : 0x4C80, 28, s, imm_word, m, false, 20, NONE, NONE);
     b.add({0xFFF0, 0x4E40, 47, SIZE_NONE, field4, no_operand, 0x00, 4, XNZVC, NONE, ENDS});       // TRAP 739
     b.add({0xFFF8, 0x4E50, 51, SIZE_LONG, imm_word, addr_reg, 0x00, 16});                          // LINK 740
     b.add({0xFFF8, 0x4E58, 52, SIZE_LONG, addr_reg, no_operand, 0x00, 12});                        // UNLK 741

@@ -62,7 +62,7 @@ TEST_F(Cpu68kTable, AnchorDefinitions)
         {222, 0xF1F8, 0x1000, SIZE_BYTE, data_reg, data_reg, 0x90, 1, 4, 0, 0x1E, 0},
         {414, 0xF1F8, 0x2040, SIZE_LONG, data_reg, addr_reg, 0x90, 1, 4, 0, 0, 0},
         {534, 0xFFF8, 0x4000, SIZE_BYTE, data_reg, no_operand, 0x00, 1, 4, CC_X | CC_Z, 0x1F, 0},
-        {558, 0xFFF8, 0x4200, SIZE_BYTE, data_reg, no_operand, 0x00, 1, 4, 0, 0x1E, 0},
+        {558, 0xFFF8, 0x4200, SIZE_BYTE, data_reg, no_operand, 0x00, 1, 4, 0x1E, 0x1E, 0},
         {660, 0xFFF8, 0x4800, SIZE_BYTE, data_reg, no_operand, 0x00, 1, 6, CC_X | CC_Z, 0x15, 0},
         {722, 0xFFFF, 0x4AFC, SIZE_NONE, no_operand, no_operand, 0x00, 1, 0, 0, 0, IIB_ENDS_BLOCK},
         {746, 0xFFFF, 0x4E72, SIZE_NONE, imm_word, no_operand, 0x00, 2, 4, 0, 0x1F, IIB_PRIVILEGED | IIB_ENDS_BLOCK},

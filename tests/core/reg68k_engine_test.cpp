@@ -173,8 +173,9 @@ TEST_F(Engine, LivenessKeepsOnlyFlagsThatAreRead)
         {"TST.W D0; MOVEQ #0,D1; RTS", {0x4A40, 0x7200, 0x4E75}, {0x00, 0x1E, 0x00}},
         // NEGX reads X and Z: the SUB before it must keep both.
         {"SUB.L D0,D1; NEGX.L D2; MOVEQ #0,D3; RTS", {0x9280, 0x4082, 0x7600, 0x4E75}, {0x05, 0x01, 0x1E, 0x00}},
-        // CLR leaves X: ADDX after it still reads the X of ADDQ.
-        {"ADDQ.W #1,D0; CLR.W D1; ADDX.W D2,D3; RTS", {0x5240, 0x4241, 0xD742, 0x4E75}, {0x01, 0x04, 0x1F, 0x00}},
+        // CLR leaves X: ADDX after it still reads the X of ADDQ; CLR lists
+        // N, Z, V and C as read, so they stay live before it too.
+        {"ADDQ.W #1,D0; CLR.W D1; ADDX.W D2,D3; RTS", {0x5240, 0x4241, 0xD742, 0x4E75}, {0x1F, 0x04, 0x1F, 0x00}},
         // NBCD reads X and Z.
         {"ADD.B D0,D1; NBCD D2; MOVEQ #0,D3; RTS", {0xD200, 0x4802, 0x7600, 0x4E75}, {0x05, 0x01, 0x1E, 0x00}},
         // ORI to CCR reads every flag and writes none.
