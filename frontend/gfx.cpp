@@ -467,3 +467,17 @@ void gfx_dma_wait_vif1()
     while (ee_read32(dmac::VIF1_CHCR) & dmac::CHCR_STR)
         ee_wait_poll();
 }
+
+namespace {
+template <size_t Bytes> void copy_qwords(void* destination, const void* source, uint32_t count)
+{
+    auto* d = static_cast<uint8_t*>(destination);
+    const auto* s = static_cast<const uint8_t*>(source);
+    for (uint32_t i = 0; i < count; ++i, d += 16, s += 16)
+        std::memcpy(d, s, Bytes);
+}
+} // namespace
+
+void gfx_copy_qwords128(void* destination, const void* source, uint32_t count) { copy_qwords<16>(destination, source, count); }
+void gfx_copy_qwords64(void* destination, const void* source, uint32_t count) { copy_qwords<8>(destination, source, count); }
+void gfx_copy_qwords32(void* destination, const void* source, uint32_t count) { copy_qwords<4>(destination, source, count); }

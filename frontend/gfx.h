@@ -114,6 +114,11 @@ void gfx_dma_reset();
 void gfx_dma_send_chain(uint32_t address);
 void gfx_dma_wait_gif();
 void gfx_dma_wait_vif1();
+// Copy loops over count quadwords, one element of 128, 64 or 32 bits (the
+// low part of each quadword) per 16-byte step.  Nothing calls them.
+void gfx_copy_qwords128(void* destination, const void* source, uint32_t count);
+void gfx_copy_qwords64(void* destination, const void* source, uint32_t count);
+void gfx_copy_qwords32(void* destination, const void* source, uint32_t count);
 
 // Quadwords of an upload's pixels in a format (0 for formats it cannot send).
 uint32_t gfx_image_qwords(uint32_t format, uint32_t width, uint32_t height);

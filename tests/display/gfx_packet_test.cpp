@@ -214,6 +214,22 @@ TEST_F(GfxPacket, TextureSetUpWords)
     EXPECT_EQ(gfx_texture_log2(192), 7u);
 }
 
+TEST(GfxCopy, QuadwordLoopsCopyTheLowElementOfEachQuadword)
+{
+    struct Case {
+        void (*copy)(void*, const void*, uint32_t);
+        size_t bytes;
+    };
+    for (const Case c : {Case{gfx_copy_qwords128, 16}, Case{gfx_copy_qwords64, 8}, Case{gfx_copy_qwords32, 4}}) {
+        uint8_t source[48], destination[48] = {};
+        for (int i = 0; i < 48; ++i)
+            source[i] = static_cast<uint8_t>(i + 1);
+        c.copy(destination, source, 2);
+        for (size_t i = 0; i < 48; ++i)
+            EXPECT_EQ(destination[i], i < 32 && i % 16 < c.bytes ? source[i] : 0) << c.bytes << " byte " << i;
+    }
+}
+
 TEST(GfxDisplay, SetDisplayRegisterValues)
 {
     power_on();
