@@ -19,6 +19,4 @@ uint32_t ui_menu_active = 0;
 int console_init() { return 0; }
 // Until the menus exist there is nothing to run: the program ends quietly.
 void ui_main_loop() { std::exit(0); }
-void frame_render_line(int32_t) {}
-void frame_finish() {}
 void console_apply_game_video_mode() {}
