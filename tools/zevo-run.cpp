@@ -18,6 +18,7 @@
 //
 // Exit status: 0 after a clean run, 1 for bad options or a cartridge that
 // cannot be run, 2 when the emulation stopped on an error.
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -316,13 +317,17 @@ int main(int argc, char** argv)
     ui_menu_active = 0;
     sound_pcm_game_start();
     long frame = 0;
+    uint32_t backlog = 0; // the most sound waiting for the audio device
     try {
         for (; frames < 0 || frame < frames; ++frame) {
             set_pad(o, frame);
             frame_pace();
             sched_run_frame();
-            if (window && host_pad_state.quit)
-                break;
+            if (window) {
+                backlog = std::max(backlog, pcm_output_queued_frames());
+                if (host_pad_state.quit)
+                    break;
+            }
         }
     } catch (const EmulationError& e) {
         std::fprintf(stderr, "zevo-run: emulation error at frame %ld: %s\n", frame, e.what());
@@ -341,6 +346,8 @@ int main(int argc, char** argv)
     }
     std::printf("frames %ld picture %ux%u hash %016" PRIx64 "\n", frame, picture.width, picture.height,
                 picture_hash(picture));
+    if (window)
+        std::printf("sound backlog at most %u samples (%u ms)\n", backlog, backlog * 1000 / pcm_output_rate);
     cart_unload();
     return status;
 }
