@@ -1,7 +1,7 @@
 /* Zevo's demo cartridge.
  *
- * Plane B: diagonal stripes that scroll sideways and up, their colours
- * cycling.  Plane A: the word ZEVO in large bevelled blocks, bobbing.
+ * Plane B: diagonal stripes over the backdrop that scroll sideways and up,
+ * their colours cycling.  Plane A: the word ZEVO in large bevelled blocks, bobbing.
  * Sprites: eight balls circling the middle and a large ball that the D-pad
  * moves.  A changes the backdrop, B reverses the stripes, C speeds the
  * circle up, START stops it.
@@ -82,14 +82,14 @@ static const uint16_t palettes[64] = {
     /* 0: backdrop and spare */
     0x0200, 0x0EEE, 0x0888, 0x0444, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
     /* 1: stripes (cycled) */
-    0, 0x0402, 0x0824, 0x0C46, 0x0824, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0x0402, 0x0824, 0x0C46, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
     /* 2: letters, orbit balls */
     0, 0x00EE, 0x008E, 0x004A, 0x0EEE, 0x00E0, 0x0080, 0x0040, 0, 0, 0, 0, 0, 0, 0, 0,
     /* 3: balls */
     0, 0x000E, 0x0AAE, 0x0008, 0x0EEE, 0x0E80, 0x0EEA, 0x0840, 0, 0, 0, 0, 0, 0, 0, 0,
 };
 
-static const uint16_t backdrops[4] = {0x0200, 0x0020, 0x0202, 0x0000};
+static const uint16_t backdrops[4] = {0x0200, 0x0060, 0x0006, 0x0444};
 
 static void set_colour(int index, uint16_t colour)
 {
@@ -113,7 +113,7 @@ static void write_tile(int tile, uint8_t (*pixel)(int x, int y, int arg), int ar
 static uint8_t stripe_pixel(int x, int y, int arg)
 {
     (void)arg;
-    return (uint8_t)(1 + (((x + y) >> 1) & 3));
+    return (uint8_t)(((x + y) >> 1) & 3); /* colour 0 shows the backdrop */
 }
 
 static uint8_t block_pixel(int x, int y, int arg)
@@ -359,9 +359,11 @@ int main(void)
         /* Colour cycling of the stripes every 6 frames. */
         if (frame % 6 == 0) {
             ++cycle;
-            static const uint16_t shades[4] = {0x0402, 0x0824, 0x0C46, 0x0824};
-            for (int i = 0; i < 4; ++i)
-                set_colour(16 + 1 + i, shades[(i + cycle) & 3]);
+            static const uint16_t shades[3] = {0x0402, 0x0824, 0x0C46};
+            if (cycle == 3)
+                cycle = 0;
+            for (int i = 0; i < 3; ++i)
+                set_colour(16 + 1 + i, shades[i + cycle < 3 ? i + cycle : i + cycle - 3]);
         }
 
         /* The player's ball first, then the circle. */
