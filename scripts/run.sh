@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake -S . -B build -G Ninja >/dev/null
-cmake --build build -j "${ZEVO_JOBS:-4}"
+cmake --build build -j "${ZEVO_JOBS:-$(nproc)}"
 cartridge=build/testroms/demo.bin
 if (($#)) && [[ ${!#} != --* ]]; then
   cartridge=${!#}

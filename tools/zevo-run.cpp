@@ -9,7 +9,7 @@
 //     --pal | --ntsc      the console's region (its output mode and default region)
 //     --window | --headless
 //     --picture=FILE.png  the displayed picture after the last frame
-//     --wav=FILE.wav      the sound of the run
+//     --wav=FILE.wav      the sound of a headless run (a window plays it live)
 //     --pad=SCRIPT        buttons of pad 1 held per frame: comma-separated
 //                         FRAME[-LAST]:BUTTON[+BUTTON...], buttons A B C UP DOWN
 //                         LEFT RIGHT START (e.g. --pad=30-40:C,100:START)
