@@ -78,8 +78,6 @@ void vdp_data_write(uint16_t word);
 uint16_t vdp_data_read();
 uint16_t vdp_read_status();
 uint32_t vdp_hcounter();
-// The 16-bit HV counter word: (V << 8) | H.
-uint16_t vdp_hv_counter();
 void vdp_setup_timing();
 void vdp_reset_line_events();
 void vdp_reset_line_events_entry();

@@ -98,11 +98,3 @@ uint32_t vdp_hcounter()
     return static_cast<uint32_t>(h) & 0xFF;
 }
 
-uint16_t vdp_hv_counter()
-{
-    uint32_t v = sched_state.line - vdp_timing.first_visible_line + (sched_state.next_event >= 3 ? 1 : 0);
-    v &= 0xFF;
-    if (vdp_state.regs[12] & 0x06)
-        v &= ~1u;
-    return static_cast<uint16_t>(v << 8 | vdp_hcounter());
-}

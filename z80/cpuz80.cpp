@@ -3,51 +3,19 @@
 // catch-up that runs the Z80 at 7/15 of the 68000 clock.
 #include "z80/cpuz80.h"
 
-#include <array>
 #include <cstdlib>
 #include <cstring>
 
 #include "core/cpu68k.h"
+#include "core/memz80.h"
 #include "frontend/frontend.h"
 #include "z80/z80.h"
-#if __has_include("core/memz80.h")
-#include "core/memz80.h"
-#define CPUZ80_HAVE_MEMORY_MAP 1
-#endif
 
 cpuz80_bus_t cpuz80_bus;
 uint8_t* cpuz80_ram = nullptr;
 cpuz80_port_hooks_t cpuz80_port_hooks;
 
 namespace {
-
-#if CPUZ80_HAVE_MEMORY_MAP
-void attach_memory_map() { z80_attach_memory(memz80_page_table.fetch, memz80_page_table.store); }
-#else
-// Stand-in for the Z80 memory map while it is not part of the build: the RAM
-// at 0x0000-0x3FFF (mirrored every 8 KB) and the bank register at
-// 0x6000-0x6FFF; every other page reads 0 and drops its writes.
-uint8_t ram_fetch(uint16_t a) { return cpuz80_ram[a & 0x1FFF]; }
-void ram_store(uint16_t a, uint8_t v) { cpuz80_ram[a & 0x1FFF] = v; }
-uint8_t none_fetch(uint16_t) { return 0; }
-void none_store(uint16_t, uint8_t) {}
-void bank_store(uint16_t, uint8_t v) { cpuz80_bank_write(v); }
-
-struct page_table {
-    std::array<z80_fetch_fn, 256> fetch;
-    std::array<z80_store_fn, 256> store;
-};
-constexpr page_table standin_pages = [] {
-    page_table t{};
-    for (unsigned p = 0; p < 256; ++p) {
-        const bool ram = p < 0x40, bank = p >= 0x60 && p < 0x70;
-        t.fetch[p] = ram ? ram_fetch : none_fetch;
-        t.store[p] = ram ? ram_store : bank ? bank_store : none_store;
-    }
-    return t;
-}();
-void attach_memory_map() { z80_attach_memory(standin_pages.fetch.data(), standin_pages.store.data()); }
-#endif
 
 void reset_core()
 {
@@ -65,7 +33,8 @@ void pulse_irq()
 
 int cpuz80_init()
 {
-    attach_memory_map();
+    // The Z80 reaches all memory through the Z80 memory map's page table.
+    z80_attach_memory(memz80_page_table.fetch, memz80_page_table.store);
     cpuz80_reset();
     return 0;
 }

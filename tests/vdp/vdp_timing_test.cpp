@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/mem68k.h"
 #include "core/sched_doubles.h"
 #include "frontend/frontend.h"
 #include "vdp/vdp_test_support.h"
@@ -130,7 +131,7 @@ TEST_F(VdpTiming, HvCounter)
         sched_state.line = c.line;
         sched_state.next_event = c.next_event;
         cpu68k_clock_count = line_events[0] + c.offset;
-        EXPECT_EQ(vdp_hv_counter(), c.hv);
+        EXPECT_EQ(mem68k_page_table.fetch_word[0xC00](0xC00008), c.hv); // as the 68000 reads it
         EXPECT_EQ(vdp_hcounter(), c.hv & 0xFFu);
     }
 }
