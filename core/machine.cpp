@@ -58,6 +58,10 @@ void machine_reset()
     machine_modules.mem68k_reset();
     machine_modules.vdp_reset();
     machine_modules.cpu68k_reset();
+    // The VDP's reset has dropped its interrupt lines: an interrupt that the
+    // previous game left waiting must not reach the next one before it has
+    // set up its handlers.
+    cpu68k_regs.pending_level = 0;
     machine_modules.cpuz80_reset();
     if (machine_modules.sound_reset() != 0)
         ui_emulation_error("sound failure");

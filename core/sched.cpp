@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "core/cpu68k.h"
+#include "core/frame_ring.h"
 #include "frontend/frontend.h"
 #include "sound/sound.h"
 #include "vdp/vdp.h"
@@ -108,6 +109,8 @@ void line_end()
         vdp.hblank = 0;
     sched_links.z80_sync();
     sched_links.sound_line();
+    // The display's poll point: a vertical blank that is due is presented here.
+    frame_line_poll();
 
     ++sched.line;
     if (line() == first_vblank())

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/host_region.h"
+
 // ---- Kernel calls ----
 using intc_handler_t = int (*)(int cause);
 inline constexpr int INTC_VBLANK_START = 2;
@@ -57,7 +59,7 @@ void ee_advance_time(uint64_t nanoseconds);
 enum class ee_display_output { headless, window };
 
 struct ee_host_t {
-    char region_letter = 'A';          // 'E' = a PAL (European) console
+    char region_letter = platform_region_letter_from_environment(); // 'E' = a PAL (European) console
     ee_display_output output = ee_display_output::headless;
     std::string png_pattern;           // headless: file of each saved field ("%d" = field)
     uint32_t png_interval = 0;         // headless: save every n-th field (0 = never)

@@ -1,0 +1,353 @@
+// Runs a cartridge through the whole machine: headless for a number of frames
+// (writing the displayed picture as PNG, the sound as a 48 kHz stereo WAV and
+// printing a hash of the picture), or in a window in real time with the
+// keyboard and game controllers as the first pad.
+//
+//   zevo-run [options] CARTRIDGE
+//     --frames=N          frames to run (headless default 300; window: until closed)
+//     --renderer=line|cell
+//     --pal | --ntsc      the console's region (its output mode and default region)
+//     --window | --headless
+//     --picture=FILE.png  the displayed picture after the last frame
+//     --wav=FILE.wav      the sound of a headless run (a window plays it live)
+//     --pad=SCRIPT        buttons of pad 1 held per frame: comma-separated
+//                         FRAME[-LAST]:BUTTON[+BUTTON...], buttons A B C UP DOWN
+//                         LEFT RIGHT START (e.g. --pad=30-40:C,100:START)
+//     --fps               draw the frame counter over the picture
+//     --mute              sound option off
+//
+// Exit status: 0 after a clean run, 1 for bad options or a cartridge that
+// cannot be run, 2 when the emulation stopped on an error.
+#include <algorithm>
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/cart.h"
+#include "core/frame_ring.h"
+#include "core/machine.h"
+#include "core/sched.h"
+#include "frontend/frontend.h"
+#include "frontend/gfx.h"
+#include "frontend/text.h"
+#include "frontend/video.h"
+#include "platform/ee_kernel.h"
+#include "platform/fileio.h"
+#include "platform/gs.h"
+#include "platform/host_pad.h"
+#include "platform/pcm_output.h"
+#include "platform/pcm_server.h"
+#include "platform/png.h"
+#include "platform/sif.h"
+#include "sound/vkpcm.h"
+#include "vdp/vdp.h"
+
+namespace {
+
+struct pad_step {
+    long first, last;
+    uint32_t buttons; // bit per pad_button
+};
+
+struct run_options {
+    long frames = -1;
+    std::string cartridge;
+    std::string picture;
+    std::string wav;
+    std::vector<pad_step> pad_script;
+    bool fps = false;
+};
+
+[[noreturn]] void usage(const char* message)
+{
+    std::fprintf(stderr, "zevo-run: %s\n", message);
+    std::fprintf(stderr, "usage: zevo-run [--frames=N] [--renderer=line|cell] [--pal|--ntsc] [--window|--headless]\n"
+                         "                [--picture=FILE.png] [--wav=FILE.wav] [--pad=SCRIPT] [--fps] [--mute]"
+                         " CARTRIDGE\n");
+    std::exit(1);
+}
+
+bool parse_long(std::string_view text, long& out)
+{
+    if (text.empty() || text.size() > 9)
+        return false;
+    long v = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        v = v * 10 + (c - '0');
+    }
+    out = v;
+    return true;
+}
+
+uint32_t button_bit(std::string_view name)
+{
+    static constexpr const char* names[PAD_BUTTONS] = {"A", "B", "C", "UP", "DOWN", "LEFT", "RIGHT", "START"};
+    for (int i = 0; i < PAD_BUTTONS; ++i)
+        if (name == names[i])
+            return 1u << i;
+    return 0;
+}
+
+// FRAME[-LAST]:BUTTON[+BUTTON...] entries separated by commas.
+bool parse_pad_script(std::string_view script, std::vector<pad_step>& out)
+{
+    while (!script.empty()) {
+        const size_t comma = script.find(',');
+        const std::string_view entry = script.substr(0, comma);
+        script = comma == std::string_view::npos ? std::string_view{} : script.substr(comma + 1);
+        const size_t colon = entry.find(':');
+        if (colon == std::string_view::npos)
+            return false;
+        const std::string_view frames = entry.substr(0, colon);
+        std::string_view buttons = entry.substr(colon + 1);
+        pad_step step{};
+        const size_t dash = frames.find('-');
+        if (!parse_long(frames.substr(0, dash), step.first))
+            return false;
+        step.last = step.first;
+        if (dash != std::string_view::npos && (!parse_long(frames.substr(dash + 1), step.last) || step.last < step.first))
+            return false;
+        while (!buttons.empty()) {
+            const size_t plus = buttons.find('+');
+            const uint32_t bit = button_bit(buttons.substr(0, plus));
+            if (bit == 0)
+                return false;
+            step.buttons |= bit;
+            buttons = plus == std::string_view::npos ? std::string_view{} : buttons.substr(plus + 1);
+        }
+        out.push_back(step);
+    }
+    return true;
+}
+
+run_options parse_options(int argc, char** argv)
+{
+    run_options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        const auto value = [&](std::string_view prefix, std::string_view& v) {
+            if (a.substr(0, prefix.size()) != prefix)
+                return false;
+            v = a.substr(prefix.size());
+            return true;
+        };
+        std::string_view v;
+        if (value("--frames=", v)) {
+            if (!parse_long(v, o.frames))
+                usage("--frames takes a whole number");
+        } else if (value("--renderer=", v)) {
+            if (v == "line")
+                frontend_options.renderer = 0;
+            else if (v == "cell")
+                frontend_options.renderer = 1;
+            else
+                usage("--renderer is line or cell");
+        } else if (value("--picture=", v)) {
+            o.picture = v;
+        } else if (value("--wav=", v)) {
+            o.wav = v;
+        } else if (value("--pad=", v)) {
+            if (!parse_pad_script(v, o.pad_script))
+                usage("bad --pad script (FRAME[-LAST]:BUTTON[+BUTTON...],...)");
+        } else if (a == "--fps") {
+            o.fps = true;
+        } else if (a == "--mute") {
+            frontend_options.sound_on = 0;
+        } else if (a.substr(0, 2) == "--") {
+            std::fprintf(stderr, "zevo-run: unknown option %s\n", argv[i]);
+            usage("see the options below");
+        } else if (o.cartridge.empty()) {
+            o.cartridge = a;
+        } else {
+            usage("one cartridge at a time");
+        }
+    }
+    if (o.cartridge.empty())
+        usage("no cartridge given");
+    return o;
+}
+
+// Checks the file before the loader sees it, so that a person gets a message
+// that names the fault.  Returns false after printing it.
+bool check_cartridge_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "zevo-run: cannot open cartridge %s: %s\n", path.c_str(), std::strerror(errno));
+        return false;
+    }
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        std::fprintf(stderr, "zevo-run: %s is a folder, not a cartridge file\n", path.c_str());
+        return false;
+    }
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec || size < 0x200) {
+        std::fprintf(stderr, "zevo-run: %s is truncated (%ju bytes): a cartridge holds at least its 512-byte header\n",
+                     path.c_str(), static_cast<uintmax_t>(ec ? 0 : size));
+        return false;
+    }
+    if (size > 0x1000000) {
+        std::fprintf(stderr, "zevo-run: %s is too large for a cartridge (%ju bytes, at most 16 MB)\n", path.c_str(),
+                     static_cast<uintmax_t>(size));
+        return false;
+    }
+    return true;
+}
+
+// Loads through the console's own file path: the file's folder serves as the
+// CD's root.
+bool load_cartridge(const std::string& path)
+{
+    const std::filesystem::path full = std::filesystem::absolute(path);
+    if (fio_set_device_root("cdfs", full.parent_path().c_str()) != 0) {
+        std::fprintf(stderr, "zevo-run: cannot read the folder of %s\n", path.c_str());
+        return false;
+    }
+    std::string name = "cdfs:" + full.filename().string();
+    std::vector<char> buffer(name.begin(), name.end());
+    buffer.push_back(0);
+    try {
+        cart_load_file(buffer.data());
+    } catch (const EmulationError& e) {
+        std::fprintf(stderr, "zevo-run: cannot load %s: %s\n", path.c_str(), e.what());
+        return false;
+    }
+    if (strcasestr(cart_info.console, "sega") == nullptr) {
+        std::fprintf(stderr, "zevo-run: %s is not a Mega Drive / Genesis cartridge (no \"SEGA\" in its header)\n",
+                     path.c_str());
+        cart_unload();
+        return false;
+    }
+    return true;
+}
+
+void set_pad(const run_options& o, long frame)
+{
+    uint32_t held = 0;
+    for (const pad_step& s : o.pad_script)
+        if (s.first <= frame && frame <= s.last)
+            held |= s.buttons;
+    for (int b = 0; b < PAD_BUTTONS; ++b)
+        pad_state.pad[0][b] = (held >> b & 1) | host_pad_state.buttons[b];
+}
+
+// FNV-1a over the picture's size and pixels.
+uint64_t picture_hash(const gs_picture& p)
+{
+    uint64_t h = 0xCBF29CE484222325ull;
+    const auto add = [&h](uint32_t word) {
+        for (int i = 0; i < 4; ++i) {
+            h ^= word >> (8 * i) & 0xFF;
+            h *= 0x100000001B3ull;
+        }
+    };
+    add(p.width);
+    add(p.height);
+    for (const uint32_t px : p.pixels)
+        add(px);
+    return h;
+}
+
+// Lets the display catch up with the last queued frame and shows it.
+void show_last_frame()
+{
+    for (int i = 0; i < 16 && frame_ring.queued > 0; ++i)
+        ee_wait_poll();
+    ee_poll(); // the presenter's drawing of it goes out by DMA
+    gfx_show_buffer(frame_presenter.draw_buffer);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    ee_host.output = ee_display_output::headless;
+    argc = ee_host_parse_options(argc, argv);
+    frontend_options.frame_counter = 0;
+    const run_options o = parse_options(argc, argv);
+    const bool window = ee_host.output == ee_display_output::window;
+    if (o.fps)
+        frontend_options.frame_counter = 1;
+    if (!check_cartridge_file(o.cartridge))
+        return 1;
+
+    // The console's start-up, as far as the emulator needs it: the PCM output
+    // module, the display, then the emulator's own modules.
+    SifInitRpc(0);
+    if (pcm_server_start() != 0) {
+        std::fprintf(stderr, "zevo-run: the sound output could not start\n");
+        return 1;
+    }
+    ee_kernel_reset();
+    const int region = console_init_video();
+    frontend_options.default_pal = region == 3 ? 1 : 0;
+    frame_ring_reset();
+    text_upload_font(&ui_packet_buffer, &text_font_small, 192);
+    gfx_packet_flush(&ui_packet_buffer);
+    try {
+        for (const machine_module& m : machine_modules.startup)
+            if (const int r = m.init(); r != 0)
+                ui_emulation_error("Failed to initialise %s module (%d)", m.name, r);
+    } catch (const EmulationError& e) {
+        std::fprintf(stderr, "zevo-run: %s\n", e.what());
+        return 1;
+    }
+    if (!load_cartridge(o.cartridge))
+        return 1;
+
+    if (window) {
+        pcm_output_set_live();
+        host_pad_install();
+    } else {
+        pcm_output_set_wav_path(o.wav);
+    }
+    const long frames = o.frames >= 0 ? o.frames : window ? -1 : 300;
+
+    int status = 0;
+    ui_menu_active = 0;
+    sound_pcm_game_start();
+    long frame = 0;
+    uint32_t backlog = 0; // the most sound waiting for the audio device
+    try {
+        for (; frames < 0 || frame < frames; ++frame) {
+            set_pad(o, frame);
+            frame_pace();
+            sched_run_frame();
+            if (window) {
+                backlog = std::max(backlog, pcm_output_queued_frames());
+                if (host_pad_state.quit)
+                    break;
+            }
+        }
+    } catch (const EmulationError& e) {
+        std::fprintf(stderr, "zevo-run: emulation error at frame %ld: %s\n", frame, e.what());
+        status = 2;
+    }
+    sound_pcm_game_stop();
+    if (window)
+        host_pad_remove();
+
+    if (status == 0)
+        show_last_frame();
+    const gs_picture picture = gs_read_display();
+    if (!o.picture.empty() && !png_write(o.picture, picture)) {
+        std::fprintf(stderr, "zevo-run: cannot write %s\n", o.picture.c_str());
+        status = status ? status : 1;
+    }
+    std::printf("frames %ld picture %ux%u hash %016" PRIx64 "\n", frame, picture.width, picture.height,
+                picture_hash(picture));
+    if (window)
+        std::printf("sound backlog at most %u samples (%u ms)\n", backlog, backlog * 1000 / pcm_output_rate);
+    cart_unload();
+    return status;
+}
