@@ -45,7 +45,6 @@ void frame_ring_reset()
     frame_ring.display_index = 0;
     frame_ring.write_index = 1;
     frame_ring.queued = 0;
-    frame_ring.missed = 0;
     point_at_write_slot();
 }
 

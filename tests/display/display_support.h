@@ -37,6 +37,7 @@ inline void power_on(char region = 'A')
     frame_presenter.draw_buffer = 0;
     frame_ring.draw = 1;
     frame_ring.skipped = 0;
+    frame_ring.missed = 0;
     ui_menu_active = 0;
     ui_draw_buffer = 0;
     frontend_options = frontend_options_t{};

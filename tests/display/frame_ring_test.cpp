@@ -113,6 +113,17 @@ TEST_F(FrameRing, ResetEmptiesTheRingAndTheNextFrameIsTakenFromSlotOne)
     EXPECT_EQ(gs_local_memory()[GS_PICTURE], 0x5A);
 }
 
+TEST_F(FrameRing, ResetLeavesAMissedBlankToSkipTheNextFrame)
+{
+    ee_advance_time(NTSC_FIELD_NS + 1); // a blank with nothing queued
+    ASSERT_EQ(frame_ring.missed, 1);
+    frame_ring_reset();
+    frame_pace();
+    EXPECT_EQ(frame_ring.draw, 0) << "the ring is emptied, the missed blank still counts";
+    frame_pace();
+    EXPECT_EQ(frame_ring.draw, 1);
+}
+
 TEST_F(FrameRing, AMenuKeepsQueuedFramesAndCountsBlanks)
 {
     frame_ring_push();
