@@ -38,11 +38,15 @@ inline void put_operator(uint8_t* d, uint32_t c)
         *d = uint8_t(0x30 | c);
 }
 
-// One pattern row (already mirrored if flipped) at d, pixels first..end-1.
+// One pattern row (already mirrored if flipped) whose pixel 0 lands at
+// line[x], pixels first..end-1 (x + first >= 0: the pointer never leaves the
+// picture's row, even for a cell hanging over its left edge).
 template <bool Operator>
-inline void put_span(uint8_t* d, uint32_t bits, uint8_t palette, int32_t first, int32_t end)
+inline void put_span(uint8_t* line, int32_t x, uint32_t bits, uint8_t palette, int32_t first,
+                     int32_t end)
 {
     if (first == 0 && end == 8) {
+        uint8_t* const d = line + x;
         if constexpr (Operator) {
             for (int i = 0; i < 8; ++i)
                 put_operator(d + i, bits >> (28 - 4 * i) & 15);
@@ -54,9 +58,9 @@ inline void put_span(uint8_t* d, uint32_t bits, uint8_t palette, int32_t first, 
     for (int32_t i = first; i < end; ++i) {
         const uint32_t c = bits >> (28 - 4 * i) & 15;
         if constexpr (Operator)
-            put_operator(d + i, c);
+            put_operator(line + (x + i), c);
         else if (c)
-            d[i] = uint8_t(palette | c);
+            line[x + i] = uint8_t(palette | c);
     }
 }
 
@@ -80,11 +84,11 @@ void plot(uint32_t pattern, uint32_t palette, uint8_t* picture, uint32_t pitch, 
             continue;
         if constexpr (hflip)
             bits = mirror_row(bits);
-        uint8_t* d = picture + size_t(y + r) * pitch + x;
+        uint8_t* const line = picture + size_t(y + r) * pitch;
         if (operators && palette == 3)
-            put_span<true>(d, bits, pal, col0, col_end);
+            put_span<true>(line, x, bits, pal, col0, col_end);
         else
-            put_span<false>(d, bits, pal, col0, col_end);
+            put_span<false>(line, x, bits, pal, col0, col_end);
     }
 }
 
