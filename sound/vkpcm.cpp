@@ -1,6 +1,7 @@
 #include "sound/vkpcm.h"
 
 #include "frontend/frontend.h"
+#include "platform/ee_kernel.h"
 
 vkpcm_state_t vkpcm_state;
 
@@ -14,11 +15,11 @@ void call(int function, int size)
     SifCallRpc(&v.client, function, 0, v.rpc_buffer, size, v.rpc_buffer, size, nullptr, nullptr);
 }
 
-// The host shares one coherent memory with the stand-in's IOP, so no data
-// cache is written back before a transfer or after a reply.
+// The samples are written back from the data cache before the DMA reads them.
 void transfer(const int16_t* source, uint32_t destination, uint32_t n, int wait)
 {
     const sif_dma_transfer t{source, destination, static_cast<int32_t>(n * 2), 0};
+    FlushCache(0);
     const uint32_t id = SifSetDma(&t, 1);
     if (wait) {
         while (SifDmaStat(id) >= 0) {
@@ -39,6 +40,7 @@ int vkpcm_init()
         SifBindRpc(&v.client, vkpcm_server_id, 0);
     }
     call(VKPCM_INIT, 64);
+    FlushCache(0);
     v.iop_left = v.rpc_buffer[1];
     v.iop_right = v.rpc_buffer[2];
     v.position = v.rpc_buffer[3];

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "platform/ee_kernel.h"
 #include "platform/iop_memory.h"
 #include "platform/pcm_output.h"
 #include "platform/pcm_server.h"
@@ -154,6 +155,19 @@ TEST_F(PcmFixture, ClientDoesNothingUntilInitialised)
     run_frames(1);
     vkpcm_play();
     EXPECT_EQ(trace, (std::vector<pcm_server_call>{{2, 0}, {5, 0x3FFF}, {8, 0}}));
+}
+
+TEST_F(PcmFixture, CacheWrittenBackAfterInitAndBeforeEachTransfer)
+{
+    fresh_sound();
+    const uint32_t before = ee_kernel_stats().flush_cache;
+    run_frames(1);  // not initialised: no transfer
+    EXPECT_EQ(ee_kernel_stats().flush_cache, before);
+    vkpcm_init();
+    EXPECT_EQ(ee_kernel_stats().flush_cache, before + 1);
+    run_frames(2);  // two transfers a frame
+    EXPECT_EQ(ee_kernel_stats().flush_cache, before + 5);
+    vkpcm_quit();
 }
 
 TEST_F(PcmFixture, PositionComesFromTheModule)
