@@ -271,6 +271,12 @@ uint32_t* word_register(int32_t index)
     default: return nullptr;
     }
 }
+// Address of stack word k for index -2 - k, in a width where SP + 2k cannot
+// wrap back into memory.
+uint64_t stack_slot(int32_t index)
+{
+    return S.sp + 2u * static_cast<uint64_t>(-2 - static_cast<int64_t>(index));
+}
 uint8_t* byte_register(int32_t index)
 {
     switch (index) {
@@ -290,8 +296,8 @@ uint32_t z80_read_register(int32_t index)
     if (index == -1)
         return S.prev_pc;
     if (index <= -2) {
-        const uint32_t a = S.sp + 2u * static_cast<uint32_t>(-2 - index);
-        return a <= 0xFFFE ? read16(a) : 0;
+        const uint64_t a = stack_slot(index);
+        return a <= 0xFFFE ? read16(static_cast<uint32_t>(a)) : 0;
     }
     if (uint32_t* w = word_register(index))
         return *w & 0xFFFF;
@@ -309,9 +315,9 @@ uint32_t z80_read_register(int32_t index)
 void z80_write_register(int32_t index, uint32_t value)
 {
     if (index <= -2) {
-        const uint32_t a = S.sp + 2u * static_cast<uint32_t>(-2 - index);
+        const uint64_t a = stack_slot(index);
         if (a <= 0xFFFE)
-            write16(a, value);
+            write16(static_cast<uint32_t>(a), value);
     } else if (uint32_t* w = word_register(index)) {
         *w = value & 0xFFFF;
     } else if (uint8_t* b = byte_register(index)) {

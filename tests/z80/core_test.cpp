@@ -2,6 +2,8 @@
 // on a flat memory.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "flat_memory.h"
 #include "z80/cpuz80.h"
 
@@ -267,6 +269,20 @@ TEST_F(Z80Core, StateCopiesRoundTrip)
     z80_copy_state_in(saved);
     EXPECT_EQ(z80_read_register(1), 0x1234u);
     EXPECT_EQ(z80_state.r, 0x55);
+}
+
+TEST_F(Z80Core, StackWordsByIndexEndAtTheTopOfMemory)
+{
+    flat_memory::load(0x1000, {0x34, 0x12, 0x78, 0x56});
+    z80_state.sp = 0x1000;
+    EXPECT_EQ(z80_read_register(-2), 0x1234u);
+    EXPECT_EQ(z80_read_register(-3), 0x5678u);
+    z80_state.sp = 0x1004;
+    // Word k = 0x7FFFFFFE lies far past 0xFFFE: 2k must not wrap to SP - 4.
+    EXPECT_EQ(z80_read_register(INT32_MIN), 0u);
+    z80_write_register(INT32_MIN, 0xBEEF);
+    EXPECT_EQ(flat_memory::bytes[0x1000], 0x34);
+    EXPECT_EQ(flat_memory::stores, 0u);
 }
 
 } // namespace
