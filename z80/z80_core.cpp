@@ -157,8 +157,8 @@ void z80_accept_interrupt()
         if (S.request_device < 0)
             return;
         S.iff1 = S.iff2 = 0;
-        const z80_irq_device_desc& d = hooks.devices[S.request_device];
-        vector = d.interrupt_entry ? d.interrupt_entry(d.param) : 0xFF;
+        const z80_irq_device_desc* d = device_hooks(S.request_device);
+        vector = d && d->interrupt_entry ? d->interrupt_entry(d->param) : 0xFF;
         S.request_device = -1;
     } else {
         S.iff1 = S.iff2 = 0;
@@ -202,11 +202,12 @@ void z80_drive_irq_line(int32_t line, int32_t state)
     const int32_t value = hooks.ack ? hooks.ack(line) : 0;
     const int32_t device = value >> 8;
     const uint8_t new_state = static_cast<uint8_t>(value & 0xFF);
-    if (device < 0 || device >= S.device_count || S.device_state[device] == new_state)
+    const int count = S.device_count < 4 ? S.device_count : 4;
+    if (device < 0 || device >= count || S.device_state[device] == new_state)
         return;
     S.device_state[device] = new_state;
     S.request_device = S.service_device = -1;
-    for (int i = 0; i < S.device_count; ++i) {
+    for (int i = 0; i < count; ++i) {
         if (S.device_state[i] & 2) {
             S.service_device = static_cast<int8_t>(i);
             S.request_device = -1;

@@ -455,6 +455,25 @@ struct device_log {
 };
 device_log devlog;
 
+TEST_F(Z80Core, ARestoredContextNamingMissingDevicesStaysInBounds)
+{
+    z80_state.device_count = 200;
+    z80_state.request_device = 100;
+    z80_state.service_device = 90;
+    z80_state.iff1 = z80_state.iff2 = 1;
+    z80_state.im = 1;
+    z80_state.sp = 0x8000;
+    flat_memory::load(0x0038, {0xED, 0x4D}); // RETI
+    z80_install_ack_callback([](int32_t) { return 0x6401; }); // device 100 requests
+    z80_drive_irq_line(0, 1);
+    EXPECT_EQ(z80_state.pc, 0u); // no such device: nothing changes
+    z80_drive_irq_line(0, 0);
+    z80_accept_interrupt(); // device 100 was requesting: its vector is the open bus
+    EXPECT_EQ(z80_state.pc, 0x38u);
+    z80_run(1); // RETI for device 90
+    EXPECT_EQ(z80_state.pc, 0u);
+}
+
 TEST_F(Z80Core, InterruptDevicesGiveTheVectorAndHearReti)
 {
     devlog = {};
