@@ -56,6 +56,11 @@ int32_t cpuz80_irq_ack(int32_t) { return 0xFF; }
 
 void cpuz80_sync()
 {
+    // The Z80 itself reached its bus or reset line through the bank window:
+    // it is being caught up already, and running it again from inside one of
+    // its own instructions would nest without end.
+    if (cpuz80_bus.in_run)
+        return;
     const int32_t clock = static_cast<int32_t>(cpu68k_clock_count);
     const int32_t behind = clock > cpuz80_bus.sync_point ? clock - cpuz80_bus.sync_point : 0;
     const int32_t cycles = behind * 7 / 15;
@@ -64,6 +69,10 @@ void cpuz80_sync()
         cpuz80_bus.irq_deferred = 0;
     }
     if (cpuz80_bus.running && !cpuz80_bus.reset_held) {
+        struct run_scope {
+            run_scope() { cpuz80_bus.in_run = 1; }
+            ~run_scope() { cpuz80_bus.in_run = 0; }
+        } scope;
         const int32_t executed = z80_run(cycles);
         cpuz80_bus.sync_point += executed * 15 / 7;
     } else {

@@ -10,6 +10,7 @@ struct cpuz80_bus_t {
     uint8_t reset_held;    // 1 = the Z80 is held in reset
     uint32_t irq_deferred; // 1 = a vertical interrupt waits for IFF1
     int32_t sync_point;    // 68000 clock up to which the Z80 has run
+    uint8_t in_run;        // 1 while a catch-up is running the Z80
 };
 extern cpuz80_bus_t cpuz80_bus;
 

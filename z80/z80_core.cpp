@@ -157,8 +157,8 @@ void z80_accept_interrupt()
         if (S.request_device < 0)
             return;
         S.iff1 = S.iff2 = 0;
-        const z80_irq_device_desc& d = hooks.devices[S.request_device];
-        vector = d.interrupt_entry ? d.interrupt_entry(d.param) : 0xFF;
+        const z80_irq_device_desc* d = device_hooks(S.request_device);
+        vector = d && d->interrupt_entry ? d->interrupt_entry(d->param) : 0xFF;
         S.request_device = -1;
     } else {
         S.iff1 = S.iff2 = 0;
@@ -202,11 +202,12 @@ void z80_drive_irq_line(int32_t line, int32_t state)
     const int32_t value = hooks.ack ? hooks.ack(line) : 0;
     const int32_t device = value >> 8;
     const uint8_t new_state = static_cast<uint8_t>(value & 0xFF);
-    if (device < 0 || device >= S.device_count || S.device_state[device] == new_state)
+    const int count = S.device_count < 4 ? S.device_count : 4;
+    if (device < 0 || device >= count || S.device_state[device] == new_state)
         return;
     S.device_state[device] = new_state;
     S.request_device = S.service_device = -1;
-    for (int i = 0; i < S.device_count; ++i) {
+    for (int i = 0; i < count; ++i) {
         if (S.device_state[i] & 2) {
             S.service_device = static_cast<int8_t>(i);
             S.request_device = -1;
@@ -271,6 +272,12 @@ uint32_t* word_register(int32_t index)
     default: return nullptr;
     }
 }
+// Address of stack word k for index -2 - k, in a width where SP + 2k cannot
+// wrap back into memory.
+uint64_t stack_slot(int32_t index)
+{
+    return S.sp + 2u * static_cast<uint64_t>(-2 - static_cast<int64_t>(index));
+}
 uint8_t* byte_register(int32_t index)
 {
     switch (index) {
@@ -290,8 +297,8 @@ uint32_t z80_read_register(int32_t index)
     if (index == -1)
         return S.prev_pc;
     if (index <= -2) {
-        const uint32_t a = S.sp + 2u * static_cast<uint32_t>(-2 - index);
-        return a <= 0xFFFE ? read16(a) : 0;
+        const uint64_t a = stack_slot(index);
+        return a <= 0xFFFE ? read16(static_cast<uint32_t>(a)) : 0;
     }
     if (uint32_t* w = word_register(index))
         return *w & 0xFFFF;
@@ -309,9 +316,9 @@ uint32_t z80_read_register(int32_t index)
 void z80_write_register(int32_t index, uint32_t value)
 {
     if (index <= -2) {
-        const uint32_t a = S.sp + 2u * static_cast<uint32_t>(-2 - index);
+        const uint64_t a = stack_slot(index);
         if (a <= 0xFFFE)
-            write16(a, value);
+            write16(static_cast<uint32_t>(a), value);
     } else if (uint32_t* w = word_register(index)) {
         *w = value & 0xFFFF;
     } else if (uint8_t* b = byte_register(index)) {

@@ -138,11 +138,8 @@ template <unsigned OP> Z80_INLINE void ed_op()
             const int8_t serviced = S.service_device;
             S.pc = pop();
             z80_cycles_left -= 6;
-            if (serviced >= 0) {
-                const z80_irq_device_desc& d = hooks.devices[serviced];
-                if (d.reti)
-                    d.reti(d.param);
-            }
+            if (const z80_irq_device_desc* d = device_hooks(serviced); d && d->reti)
+                d->reti(d->param);
         } else if constexpr (z == 6) {
             S.im = (y & 3) == 0 || (y & 3) == 1 ? 0 : (y & 3) - 1;
         } else if constexpr (OP == 0x47) {

@@ -24,6 +24,13 @@ struct callbacks {
 };
 extern callbacks hooks;
 
+// The functions of device slot index, or null outside the four slots (a
+// restored context may name any index).
+Z80_INLINE const z80_irq_device_desc* device_hooks(int32_t index)
+{
+    return index >= 0 && index < 4 ? &hooks.devices[index] : nullptr;
+}
+
 inline z80_state_t& S = z80_state;
 
 // Fills the five flag tables (always with the same contents).

@@ -2,6 +2,8 @@
 // on a flat memory.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "flat_memory.h"
 #include "z80/cpuz80.h"
 
@@ -269,6 +271,20 @@ TEST_F(Z80Core, StateCopiesRoundTrip)
     EXPECT_EQ(z80_state.r, 0x55);
 }
 
+TEST_F(Z80Core, StackWordsByIndexEndAtTheTopOfMemory)
+{
+    flat_memory::load(0x1000, {0x34, 0x12, 0x78, 0x56});
+    z80_state.sp = 0x1000;
+    EXPECT_EQ(z80_read_register(-2), 0x1234u);
+    EXPECT_EQ(z80_read_register(-3), 0x5678u);
+    z80_state.sp = 0x1004;
+    // Word k = 0x7FFFFFFE lies far past 0xFFFE: 2k must not wrap to SP - 4.
+    EXPECT_EQ(z80_read_register(INT32_MIN), 0u);
+    z80_write_register(INT32_MIN, 0xBEEF);
+    EXPECT_EQ(flat_memory::bytes[0x1000], 0x34);
+    EXPECT_EQ(flat_memory::stores, 0u);
+}
+
 } // namespace
 
 namespace {
@@ -438,6 +454,25 @@ struct device_log {
     int32_t ack_value = 0;
 };
 device_log devlog;
+
+TEST_F(Z80Core, ARestoredContextNamingMissingDevicesStaysInBounds)
+{
+    z80_state.device_count = 200;
+    z80_state.request_device = 100;
+    z80_state.service_device = 90;
+    z80_state.iff1 = z80_state.iff2 = 1;
+    z80_state.im = 1;
+    z80_state.sp = 0x8000;
+    flat_memory::load(0x0038, {0xED, 0x4D}); // RETI
+    z80_install_ack_callback([](int32_t) { return 0x6401; }); // device 100 requests
+    z80_drive_irq_line(0, 1);
+    EXPECT_EQ(z80_state.pc, 0u); // no such device: nothing changes
+    z80_drive_irq_line(0, 0);
+    z80_accept_interrupt(); // device 100 was requesting: its vector is the open bus
+    EXPECT_EQ(z80_state.pc, 0x38u);
+    z80_run(1); // RETI for device 90
+    EXPECT_EQ(z80_state.pc, 0u);
+}
 
 TEST_F(Z80Core, InterruptDevicesGiveTheVectorAndHearReti)
 {

@@ -3,6 +3,9 @@
 // RAM, so PC counts the instructions run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "core/cpu68k.h"
 #include "z80/cpuz80.h"
 #include "z80/z80.h"
@@ -178,6 +181,27 @@ TEST_F(Z80Glue, HoldingResetKeepsADeferredInterrupt)
     EXPECT_EQ(z80_state.irq_ack != 0, true); // acknowledge routine installed again
 }
 
+TEST_F(Z80Glue, TheZ80RequestingItsOwnBusDoesNotRunItselfAgain)
+{
+    let_run();
+    cpuz80_bus.bank_base = 0xA10000; // 0x9100 is the bus request register
+    const uint8_t program[] = {
+        0x3E, 0x01,       // LD A,1
+        0x32, 0x00, 0x91, // loop: LD (0x9100),A
+        0x18, 0xFB,       // JR loop
+    };
+    std::copy(std::begin(program), std::end(program), cpuz80_ram);
+    cpu68k_clock_count = 1000;
+    cpuz80_sync(); // 466 cycles asked: the slice runs to its end once, 470 run
+    EXPECT_EQ(cpuz80_bus.running, 0);
+    EXPECT_EQ(cpuz80_bus.sync_point, 470 * 15 / 7);
+    cpu68k_clock_count = 2000;
+    const uint32_t pc = z80_state.pc;
+    cpuz80_sync();
+    EXPECT_EQ(z80_state.pc, pc);
+    EXPECT_EQ(cpuz80_bus.sync_point, 2000);
+}
+
 TEST_F(Z80Glue, PortsReadZeroAndIgnoreWrites)
 {
     EXPECT_EQ(cpuz80_port_read(0x12), 0);
@@ -188,7 +212,7 @@ TEST_F(Z80Glue, PortsReadZeroAndIgnoreWrites)
 TEST_F(Z80Glue, ResetClearsRamAndHoldsTheZ80)
 {
     cpuz80_ram[0x1FFF] = 0x55;
-    cpuz80_bus = {0x8000, 1, 0, 1, 77};
+    cpuz80_bus = {0x8000, 1, 0, 1, 77, 0};
     cpuz80_reset();
     EXPECT_EQ(cpuz80_ram[0x1FFF], 0);
     EXPECT_EQ(cpuz80_bus.bank_base, 0u);
