@@ -4,13 +4,9 @@
 #include <vector>
 
 #include "core/cart.h"
-#include "core/cpu68k.h"
 #include "core/machine.h"
 #include "core/mem68k.h"
-#include "core/memz80.h"
-#include "sound/sound.h"
-#include "vdp/vdp.h"
-#include "z80/cpuz80.h"
+#include "tests/core/cart_fixture.h"
 
 namespace {
 
@@ -21,12 +17,7 @@ void start_machine()
         std::vector<uint8_t> bytes(0x100000 + CART_IMAGE_PAD);
         for (size_t i = 0; i < 0x100000; ++i)
             bytes[i] = static_cast<uint8_t>(i * 7);
-        mem68k_init();
-        memz80_init();
-        vdp_init();
-        cpu68k_init();
-        cpuz80_init();
-        sound_init();
+        zevo_test::start_modules_once();
         machine_start_image(bytes.data(), 0x100000);
         return bytes;
     }();
