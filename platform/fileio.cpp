@@ -229,29 +229,30 @@ int fioClose(int fd)
     return ::close(e.handle) < 0 ? -errno : 0;
 }
 
-int fioRead(int fd, void* buffer, int size)
+namespace {
+
+// A read or a write: through the file's driver when it has one, else the host.
+template <typename Buffer>
+int transfer(int fd, Buffer* buffer, int size, int (*fio_driver::*driver_op)(void*, int, Buffer*, int),
+             ssize_t (*host_op)(int, Buffer*, size_t))
 {
     file_entry* f = find_file(fd);
     if (f == nullptr)
         return -EBADF;
     if (size < 0 || (buffer == nullptr && size > 0))
         return -EINVAL;
-    if (f->driver != nullptr)
-        return f->driver->read != nullptr ? f->driver->read(f->context, f->handle, buffer, size) : -ENOTSUP;
-    return clamp_result(::read(f->handle, buffer, static_cast<size_t>(size)));
+    if (f->driver != nullptr) {
+        const auto op = f->driver->*driver_op;
+        return op != nullptr ? op(f->context, f->handle, buffer, size) : -ENOTSUP;
+    }
+    return clamp_result(host_op(f->handle, buffer, static_cast<size_t>(size)));
 }
 
-int fioWrite(int fd, const void* buffer, int size)
-{
-    file_entry* f = find_file(fd);
-    if (f == nullptr)
-        return -EBADF;
-    if (size < 0 || (buffer == nullptr && size > 0))
-        return -EINVAL;
-    if (f->driver != nullptr)
-        return f->driver->write != nullptr ? f->driver->write(f->context, f->handle, buffer, size) : -ENOTSUP;
-    return clamp_result(::write(f->handle, buffer, static_cast<size_t>(size)));
-}
+} // namespace
+
+int fioRead(int fd, void* buffer, int size) { return transfer(fd, buffer, size, &fio_driver::read, ::read); }
+
+int fioWrite(int fd, const void* buffer, int size) { return transfer(fd, buffer, size, &fio_driver::write, ::write); }
 
 int fioLseek(int fd, int offset, int whence)
 {
