@@ -479,30 +479,37 @@ uint32_t blend(const draw_t& d, uint32_t colour, uint32_t dest)
     return out;
 }
 
+// One pixel of the fast path (32-bit frame, 16-bit depth, no alpha test or
+// mask); the colour is asked for only once the depth test has passed.
+template <typename Colour>
+inline void plot_fast(const draw_t& d, uint8_t* frame, uint8_t* depth, uint16_t z16, Colour&& colour_of)
+{
+    if (d.zte) {
+        uint16_t stored;
+        std::memcpy(&stored, depth, 2);
+        if (d.ztst == gs::ZTST_NEVER || (d.ztst == gs::ZTST_GEQUAL && z16 < stored) ||
+            (d.ztst == gs::ZTST_GREATER && z16 <= stored))
+            return;
+        if (d.zwrite)
+            std::memcpy(depth, &z16, 2);
+    }
+    uint32_t colour = colour_of();
+    if (d.abe) {
+        uint32_t dest;
+        std::memcpy(&dest, frame, 4);
+        colour = blend(d, colour, dest);
+    }
+    std::memcpy(frame, &colour, 4);
+}
+
 inline void plot(const draw_t& d, int32_t x, int32_t y, uint32_t z, uint32_t colour)
 {
     if (x < d.sx0 || x > d.sx1 || y < d.sy0 || y > d.sy1 || x < 0 || y < 0)
         return;
     if (d.fast) {
         const uint32_t index = static_cast<uint32_t>(y) * d.fwidth + static_cast<uint32_t>(x);
-        uint8_t* frame = vram() + d.fbase + index * 4;
-        uint8_t* depth = vram() + d.zbase + index * 2;
-        const uint16_t z16 = static_cast<uint16_t>(std::min(z, 0xFFFFu));
-        if (d.zte) {
-            uint16_t stored;
-            std::memcpy(&stored, depth, 2);
-            if (d.ztst == gs::ZTST_NEVER || (d.ztst == gs::ZTST_GEQUAL && z16 < stored) ||
-                (d.ztst == gs::ZTST_GREATER && z16 <= stored))
-                return;
-            if (d.zwrite)
-                std::memcpy(depth, &z16, 2);
-        }
-        if (d.abe) {
-            uint32_t dest;
-            std::memcpy(&dest, frame, 4);
-            colour = blend(d, colour, dest);
-        }
-        std::memcpy(frame, &colour, 4);
+        plot_fast(d, vram() + d.fbase + index * 4, vram() + d.zbase + index * 2,
+                  static_cast<uint16_t>(std::min(z, 0xFFFFu)), [colour] { return colour; });
         return;
     }
     bool write_frame = true, write_depth = d.zwrite;
@@ -568,24 +575,8 @@ inline void plot_row(const draw_t& d, int32_t lo, int32_t hi, int32_t y, uint32_
     uint8_t* frame = vram() + d.fbase + start * 4;
     uint8_t* depth = vram() + d.zbase + start * 2;
     const uint16_t z16 = static_cast<uint16_t>(std::min(z, 0xFFFFu));
-    for (int32_t x = lo; x <= hi; ++x, frame += 4, depth += 2) {
-        if (d.zte) {
-            uint16_t stored;
-            std::memcpy(&stored, depth, 2);
-            if (d.ztst == gs::ZTST_NEVER || (d.ztst == gs::ZTST_GEQUAL && z16 < stored) ||
-                (d.ztst == gs::ZTST_GREATER && z16 <= stored))
-                continue;
-            if (d.zwrite)
-                std::memcpy(depth, &z16, 2);
-        }
-        uint32_t colour = colour_at(x);
-        if (d.abe) {
-            uint32_t dest;
-            std::memcpy(&dest, frame, 4);
-            colour = blend(d, colour, dest);
-        }
-        std::memcpy(frame, &colour, 4);
-    }
+    for (int32_t x = lo; x <= hi; ++x, frame += 4, depth += 2)
+        plot_fast(d, frame, depth, z16, [&] { return colour_at(x); });
 }
 
 // Interpolated fragment attributes.
