@@ -95,6 +95,13 @@ void draw_glyph(gif_packet_buffer* buffer, const text_font* font, uint8_t c, int
                              (tx + static_cast<int>(advance_of(font, c))) * 16, (ty + height) * 16, z, colour);
 }
 
+// Formats a text to draw into out and selects the font's texture.
+void format_text(gif_packet_buffer* buffer, const text_font* font, char* out, const char* format, va_list ap)
+{
+    std::vsnprintf(out, TEXT_BUFFER_SIZE, format, ap);
+    set_texture(buffer, font);
+}
+
 } // namespace
 
 text_font text_font_big = make_big_font();
@@ -130,9 +137,8 @@ void text_draw(gif_packet_buffer* buffer, const text_font* font, int x, int righ
 {
     va_list ap;
     va_start(ap, format);
-    std::vsnprintf(text.draw_text, TEXT_BUFFER_SIZE, format, ap);
+    format_text(buffer, font, text.draw_text, format, ap);
     va_end(ap);
-    set_texture(buffer, font);
     const int left = x;
     for (const char* p = text.draw_text; *p; ++p) {
         const auto c = static_cast<uint8_t>(*p);
@@ -154,9 +160,8 @@ void text_draw_centred(gif_packet_buffer* buffer, const text_font* font, int x0,
 {
     va_list ap;
     va_start(ap, format);
-    std::vsnprintf(text.centred_text, TEXT_BUFFER_SIZE, format, ap);
+    format_text(buffer, font, text.centred_text, format, ap);
     va_end(ap);
-    set_texture(buffer, font);
     int total = 0;
     for (const char* p = text.centred_text; *p; ++p)
         total += static_cast<int>(advance_of(font, static_cast<uint8_t>(*p)));
