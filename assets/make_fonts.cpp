@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "../frontend/font_widths.h"
+
 namespace {
 
 // Windows-1252 codes 0x80-0x9F; 0 where the code has no character.
@@ -46,35 +48,7 @@ struct font_spec {
     uint8_t widths[256];
 };
 
-void big_widths(uint8_t* w)
-{
-    static const uint8_t printable[96] = {
-        6, 5, 2, 7, 12, 12, 12, 2, 7, 6, 8, 6, 2, 6, 3, 10,
-        12, 6, 11, 12, 12, 12, 11, 12, 12, 12, 2, 2, 4, 6, 4, 11,
-        7, 12, 12, 11, 12, 11, 12, 11, 12, 3, 11, 12, 12, 16, 12, 12,
-        12, 13, 12, 12, 11, 12, 11, 16, 12, 12, 12, 6, 10, 7, 6, 9,
-        6, 12, 12, 11, 12, 12, 12, 11, 12, 2, 11, 12, 12, 16, 12, 12,
-        12, 13, 12, 12, 11, 12, 11, 16, 12, 12, 12, 6, 2, 7, 6, 6};
-    for (int c = 0; c < 256; ++c)
-        w[c] = 6;
-    w[9] = 80;
-    w[10] = w[13] = 0;
-    for (int c = 32; c < 128; ++c)
-        w[c] = printable[c - 32];
-}
-
-void small_widths(uint8_t* w)
-{
-    // After the program's start-up scaling (x 0.75): 8 -> 6, 14 -> 10, 64 -> 48.
-    for (int c = 0; c < 256; ++c)
-        w[c] = 6;
-    for (int c = 0; c < 32; ++c)
-        w[c] = 10;
-    w[9] = 48;
-    w[10] = w[13] = 0;
-    for (int c : {127, 128, 129, 141, 143, 144, 157})
-        w[c] = 10;
-}
+void copy_widths(uint8_t* w, const font_widths_t& widths) { std::copy(widths.begin(), widths.end(), w); }
 
 // Codes drawn as the hollow box of a missing character.
 bool is_box(const font_spec& f, int c)
@@ -169,9 +143,12 @@ int main(int argc, char** argv)
         return 1;
     }
     font_spec big{"font_big_coverage", 256, 16, 15, 12, 13, 1, true, {}};
-    big_widths(big.widths);
+    copy_widths(big.widths, font_big_widths());
     font_spec small{"font_small_coverage", 192, 12, 10, 10, 10, 1, false, {}};
-    small_widths(small.widths);
+    font_widths_t small_table = font_small_widths();
+    for (uint8_t& w : small_table)
+        w = font_small_scaled(w);
+    copy_widths(small.widths, small_table);
     std::vector<uint8_t> big_alpha, small_alpha;
     render(bold, big, big_alpha);
     render(regular, small, small_alpha);

@@ -3,8 +3,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <initializer_list>
 
+#include "frontend/font_widths.h"
 #include "platform/ee_memory.h"
 #include "platform/gs_regs.h"
 
@@ -23,41 +23,22 @@ struct text_state_t {
 };
 text_state_t text;
 
-// The big font's widths of codes 32-127; every other code is 6 except tab,
-// newline and carriage return.
-constexpr uint8_t big_printable_widths[96] = {
-    6, 5, 2, 7, 12, 12, 12, 2, 7, 6, 8, 6, 2, 6, 3, 10,
-    12, 6, 11, 12, 12, 12, 11, 12, 12, 12, 2, 2, 4, 6, 4, 11,
-    7, 12, 12, 11, 12, 11, 12, 11, 12, 3, 11, 12, 12, 16, 12, 12,
-    12, 13, 12, 12, 11, 12, 11, 16, 12, 12, 12, 6, 10, 7, 6, 9,
-    6, 12, 12, 11, 12, 12, 12, 11, 12, 2, 11, 12, 12, 16, 12, 12,
-    12, 13, 12, 12, 11, 12, 11, 16, 12, 12, 12, 6, 2, 7, 6, 6};
-
-constexpr text_font make_big_font()
+constexpr text_font with_widths(text_font f, const font_widths_t& widths)
 {
-    text_font f{16, 16, 16, 16, 0, 0, 0x180000, 256, 256, gs::PSMCT32, 0, 0, {}};
     for (int c = 0; c < 256; ++c)
-        f.widths[c] = 6;
-    f.widths[9] = 80;
-    f.widths[10] = f.widths[13] = 0;
-    for (int c = 32; c < 128; ++c)
-        f.widths[c] = big_printable_widths[c - 32];
+        f.widths[c] = widths[c];
     return f;
 }
 
-// The small font's table as stored; text_init_fonts scales it by 0.75.
+constexpr text_font make_big_font()
+{
+    return with_widths({16, 16, 16, 16, 0, 0, 0x180000, 256, 256, gs::PSMCT32, 0, 0, {}}, font_big_widths());
+}
+
+// The small font's table as stored; text_init_fonts scales it.
 constexpr text_font make_small_font()
 {
-    text_font f{12, 12, 16, 16, 0, 1, 0x1C0000, 256, 256, gs::PSMCT32, 0, 0, {}};
-    for (int c = 0; c < 256; ++c)
-        f.widths[c] = 8;
-    for (int c = 0; c < 32; ++c)
-        f.widths[c] = 14;
-    f.widths[9] = 64;
-    f.widths[10] = f.widths[13] = 0;
-    for (int c : {127, 128, 129, 141, 143, 144, 157})
-        f.widths[c] = 14;
-    return f;
+    return with_widths({12, 12, 16, 16, 0, 1, 0x1C0000, 256, 256, gs::PSMCT32, 0, 0, {}}, font_small_widths());
 }
 
 // An IIF1 picture of white pixels carrying the coverage in alpha.
@@ -113,7 +94,7 @@ void text_init_fonts()
         return;
     text.fonts_ready = true;
     for (uint8_t& w : text_font_small.widths)
-        w = static_cast<uint8_t>(static_cast<float>(w) * 0.75f);
+        w = font_small_scaled(w);
     text.big_picture = build_picture(font_big_coverage, 256);
     text.small_picture = build_picture(font_small_coverage, 192);
 }
