@@ -346,8 +346,10 @@ int main(int argc, char** argv)
     }
     std::printf("frames %ld picture %ux%u hash %016" PRIx64 "\n", frame, picture.width, picture.height,
                 picture_hash(picture));
-    if (window)
+    if (window) {
         std::printf("sound backlog at most %u samples (%u ms)\n", backlog, backlog * 1000 / pcm_output_rate);
+        std::printf("frames skipped %u\n", frame_ring.skipped);
+    }
     cart_unload();
     return status;
 }

@@ -195,9 +195,19 @@ TEST(Runner, WindowModeRunsUnderXvfbWithoutASoundBacklog)
     ASSERT_EQ(std::sscanf(r.output.c_str() + at, "sound backlog at most %u samples (%u ms)", &backlog, &ms), 2);
     EXPECT_LE(backlog, 4u * 960u) << "the live queue stays within four frames of sound";
 
-    // The window shows the same emulated picture as a headless run.
+    // The window shows the same emulated picture as a headless run, unless the
+    // host was too slow for real time (a loaded machine, a sanitizer build):
+    // then frames are emulated without drawing and the last one shown is older.
+    unsigned skipped = ~0u;
+    const size_t skip_at = r.output.find("frames skipped ");
+    ASSERT_NE(skip_at, std::string::npos) << r.output;
+    ASSERT_EQ(std::sscanf(r.output.c_str() + skip_at, "frames skipped %u", &skipped), 1);
     const run_result headless = run_runner("--frames=90 --pad=10-80:RIGHT " + quote(demo_path()));
-    EXPECT_EQ(printed_hash(r.output), printed_hash(headless.output));
+    if (skipped == 0)
+        EXPECT_EQ(printed_hash(r.output), printed_hash(headless.output));
+    else
+        EXPECT_NE(printed_hash(r.output), printed_hash(run_runner("--frames=0 " + quote(demo_path())).output))
+            << "the window still shows an emulated picture";
 }
 
 // ---- Sound -------------------------------------------------------------------
