@@ -17,6 +17,10 @@ public:
 // Formats the message (at most 4096 bytes) and throws EmulationError.
 [[noreturn]] void ui_emulation_error(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
+// Reports a front-end error in the "Zevo Error" box: a non-fatal one waits for
+// START and returns, a fatal one stays on screen for good.
+void ui_show_error(const char* message, int fatal);
+
 // The option words the core reads.
 struct frontend_options_t {
     uint32_t region_auto = 1;     // 1: the region follows the cartridge

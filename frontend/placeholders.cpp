@@ -1,5 +1,6 @@
 // Placeholders for front-end entry points that later work builds.  They do
 // nothing observable.
+#include <cstdio>
 #include <cstdlib>
 
 #include "frontend/frontend.h"
@@ -20,3 +21,11 @@ int console_init()
 // Until the menus exist there is nothing to run: the program ends quietly.
 void ui_main_loop() { std::exit(0); }
 void console_apply_game_video_mode() {}
+// Until the error screens exist a front-end error is printed; a fatal one ends
+// the program.
+void ui_show_error(const char* message, int fatal)
+{
+    std::fprintf(stderr, "Zevo Error: %s\n", message);
+    if (fatal)
+        std::exit(1);
+}
