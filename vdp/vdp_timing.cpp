@@ -5,6 +5,7 @@
 #include "core/sched.h"
 #include "frontend/frontend.h"
 #include "vdp/vdp.h"
+#include "vdp/vdp_regs.h"
 
 vdp_timing_t vdp_timing;
 uint32_t line_events[5];
@@ -19,7 +20,7 @@ constexpr uint32_t RENDER_BEFORE_END = 38; // event 3 before the line end
 
 void vdp_setup_timing()
 {
-    const bool v30 = (vdp_state.regs[1] & 0x08) != 0;
+    const bool v30 = vdp_v30();
     if (!machine_pal && v30)
         ui_emulation_error("Impossible VDP mode - vertical 30 cell NTSC");
 
@@ -76,7 +77,7 @@ uint16_t vdp_read_status()
 // before the start of the stretch reads as its start.
 uint32_t vdp_hcounter()
 {
-    const bool h40 = vdp_state.regs[12] & 1;
+    const bool h40 = vdp_h40();
     const uint32_t c = cpu68k_clock_count;
     const uint32_t start = line_events[LINE_START];
     const uint32_t hblank = line_events[LINE_HBLANK];
