@@ -117,7 +117,7 @@ void vdp_reset()
     vdp_setup_timing();
 
     vdp.vblank = vdp.hblank = vdp.odd_frame = vdp.vint_pending = 0;
-    vdp.collision = vdp.overflow = vdp.fifo_empty = vdp.fifo_full = 0;
+    vdp.collision = vdp.overflow = 0;
     vdp.ctrl_pending = 0;
     vdp.ctrl_first = vdp.ctrl_second = 0;
     vdp.address = 0;

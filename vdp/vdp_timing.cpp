@@ -59,11 +59,11 @@ void vdp_end_field()
 uint16_t vdp_read_status()
 {
     vdp_state_t& v = vdp_state;
-    const uint32_t status = (machine_pal ? VDP_STATUS_PAL : 0) | (v.dma_busy ? VDP_STATUS_DMA : 0) |
-                            (v.hblank ? VDP_STATUS_HBLANK : 0) | (v.vblank ? VDP_STATUS_VBLANK : 0) |
-                            (v.odd_frame ? VDP_STATUS_ODD : 0) | (v.collision ? VDP_STATUS_COLLISION : 0) |
-                            (v.overflow ? VDP_STATUS_OVERFLOW : 0) | (v.vint_pending ? VDP_STATUS_VINT : 0) |
-                            (v.fifo_empty ? VDP_STATUS_FIFO_EMPTY : 0) | (v.fifo_full ? VDP_STATUS_FIFO_FULL : 0);
+    const uint32_t status = VDP_STATUS_FIFO_EMPTY | (machine_pal ? VDP_STATUS_PAL : 0) |
+                            (v.dma_busy ? VDP_STATUS_DMA : 0) | (v.hblank ? VDP_STATUS_HBLANK : 0) |
+                            (v.vblank ? VDP_STATUS_VBLANK : 0) | (v.odd_frame ? VDP_STATUS_ODD : 0) |
+                            (v.collision ? VDP_STATUS_COLLISION : 0) | (v.overflow ? VDP_STATUS_OVERFLOW : 0) |
+                            (v.vint_pending ? VDP_STATUS_VINT : 0);
     v.collision = v.overflow = 0;
     v.vint_pending = 0;
     // A half-received address setting is abandoned; address and code stay.
