@@ -1,8 +1,6 @@
 // 68000 programs that drive the VDP through its ports on the whole machine.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,12 +14,6 @@ namespace {
 
 constexpr uint32_t RESULT = 0xFFFFF8, STATUS = 0xFFFFFC;
 constexpr uint32_t DONE = 0x444F4E45;
-
-std::vector<uint8_t> read_testrom(const std::string& name)
-{
-    std::ifstream in(std::string(ZEVO_TESTROMS) + "/" + name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // Writes to VRAM, a DMA fill and a copy from the cartridge, each followed by
 // the wait for an empty write FIFO and for DMA busy to clear, as console
