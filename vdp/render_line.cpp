@@ -22,11 +22,6 @@ constexpr uint32_t kMaxLinks = 256;  // a longer link chain is cut here
 // with.
 constexpr uint32_t kPlaneCells[4] = {32, 64, 64, 128};
 
-// This renderer takes the table bases with every bit of their registers,
-// where the cell and layer renderers keep only the bits the console decodes:
-// a program that sets the others finds its tables where this renderer's
-// reference pictures show them.  Addresses past 64 KB wrap in the VRAM reads.
-
 // 64-byte patterns and halved vertical positions in interlace modes 1 and 3
 // alike (the older layer renderer doubles its cells in mode 3 only).
 bool interlaced() { return (vdp_interlace_mode() & 1) != 0; }
@@ -106,6 +101,9 @@ void draw_plane(int32_t row)
 
     const uint32_t width = kPlaneCells[vdp_plane_width_code()];
     const uint32_t height = kPlaneCells[vdp_plane_height_code()];
+    // One vertical scroll for the whole row, whatever vdp_column_vscroll()
+    // says: unlike the cell and layer renderers this one has no 2-cell
+    // column scroll.
     uint32_t v = vsram_word(plane_a ? 0 : 1);
     if (s.interlace)
         v >>= 1;
@@ -120,6 +118,11 @@ void draw_plane(int32_t row)
         hs += uint32_t(row) * 4;
     const uint32_t h = vram_word(hs + (plane_a ? 0 : 2));
 
+    // This renderer takes the table bases (planes, window, sprites) with every
+    // bit of their registers, where the cell and layer renderers keep only the
+    // bits the console decodes: a program that sets the others finds its
+    // tables where this renderer's reference pictures show them.  Addresses
+    // past 64 KB wrap in the VRAM reads.
     const uint32_t base = plane_a ? vdp_plane_a_base_unmasked() : vdp_plane_b_base_unmasked();
     const uint32_t names = base + ((y >> 3) & (height - 1)) * width * 2;
     const uint32_t column0 = 0u - (h >> 3) - 1;
