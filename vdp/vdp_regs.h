@@ -12,7 +12,7 @@
 
 namespace vdp_regs_detail {
 inline uint32_t reg(uint32_t r) { return vdp_state.regs[r]; }
-inline bool bit(uint32_t r, uint32_t b) { return (vdp_state.regs[r] >> b & 1) != 0; }
+inline bool bit(uint32_t r, uint32_t b) { return vdp_state.regs[r] & (1u << b); }
 } // namespace vdp_regs_detail
 
 // The whole byte of register r, as the control port stores it.
