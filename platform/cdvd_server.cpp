@@ -110,30 +110,19 @@ bool read_folder(const fs::path& folder, std::vector<host_entry>& out)
     return true;
 }
 
-// Resolves a CD path ('/' or '\' separators, a ";1" version on the last part
-// allowed) to its host entry, matching each part case-insensitively (an exact
-// match first).  False when a part is missing, ".." or below a file.
+// Resolves a CD path (split by fio_path_parts) to its host entry, matching
+// each part case-insensitively (an exact match first).  False when a part is
+// missing, ".." or below a file.
 bool resolve(std::string_view cd_path, fs::path& host, host_entry& entry)
 {
     host = cdvd_server_state.root;
     entry = {"", true, 0};
+    std::vector<std::string_view> parts;
     std::vector<host_entry> entries;
-    size_t i = 0;
-    while (i < cd_path.size()) {
-        size_t j = cd_path.find_first_of("/\\", i);
-        if (j == std::string_view::npos)
-            j = cd_path.size();
-        std::string_view part = cd_path.substr(i, j - i);
-        i = j + 1;
-        if (j == cd_path.size()) {
-            const size_t semi = part.rfind(';');
-            if (semi != std::string_view::npos && semi + 1 < part.size() &&
-                part.find_first_not_of("0123456789", semi + 1) == std::string_view::npos)
-                part = part.substr(0, semi);
-        }
-        if (part.empty() || part == ".")
-            continue;
-        if (part == ".." || !entry.folder || !read_folder(host, entries))
+    if (!fio_path_parts(cd_path, true, parts))
+        return false;
+    for (const std::string_view part : parts) {
+        if (!entry.folder || !read_folder(host, entries))
             return false;
         const host_entry* found = nullptr;
         for (const auto& e : entries) {
