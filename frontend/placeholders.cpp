@@ -12,6 +12,7 @@ frontend_options_t frontend_options;
 uint32_t machine_pal = 0;
 pad_state_t pad_state;
 uint32_t ui_menu_active = 0;
+uint32_t ui_quick_slot_valid = 0;
 
 int console_init()
 {
@@ -29,3 +30,6 @@ void ui_show_error(const char* message, int fatal)
     if (fatal)
         std::exit(1);
 }
+// The in-game menu's message boxes come with the in-game menu.
+void ui_show_busy_message(const char*) {}
+void ui_show_message_wait_x(const char*) {}
