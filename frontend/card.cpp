@@ -159,16 +159,25 @@ int32_t card_create_save_folder()
         return -1;
     uint8_t record[CARD_ICON_SYS_SIZE];
     build_icon_sys(record);
-    int fd = fioOpen("mc0:zevo/icon.sys", mode_create);
-    if (fd < 0)
-        return -2;
-    fioWrite(fd, record, sizeof record);
-    fioClose(fd);
-    fd = fioOpen("mc0:zevo/zozaz.ico", mode_create);
-    if (fd < 0)
-        return -6;
-    fioWrite(fd, card_icon, CARD_ICON_SIZE);
-    return fioClose(fd);
+    // A file that cannot be written whole (a full card) fails like one that
+    // cannot be opened, and the half-made folder goes again, so that the
+    // next write makes it afresh instead of keeping a folder without icon.
+    const auto write_whole = [](const char* path, const void* bytes, uint32_t n) {
+        const int fd = fioOpen(path, mode_create);
+        if (fd < 0)
+            return false;
+        const bool whole = fioWrite(fd, bytes, static_cast<int>(n)) == static_cast<int>(n);
+        return fioClose(fd) >= 0 && whole;
+    };
+    int32_t result = 0;
+    if (!write_whole("mc0:zevo/icon.sys", record, sizeof record))
+        result = -2;
+    else if (!write_whole("mc0:zevo/zozaz.ico", card_icon, CARD_ICON_SIZE))
+        result = -6;
+    if (result < 0)
+        for (const char* made : {"/zevo/zozaz.ico", "/zevo/icon.sys", "/zevo"})
+            mcDelete(0, 0, made);
+    return result;
 }
 
 void card_load_options()
