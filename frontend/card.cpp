@@ -29,9 +29,11 @@ constexpr int mode_replace = FIO_O_WRONLY | FIO_O_CREAT | FIO_O_TRUNC;
 
 constexpr uint32_t name_bound = 49;
 constexpr uint32_t state_room = SNAPSHOT_SIZE + 64; // an incompressible state grows a little
-// Header, the largest stream and its padding, rounded to the buffer's
-// 64-byte alignment: every file that a save writes fits when loaded.
-constexpr uint32_t state_buffer_size = (CARD_STATE_HEADER_SIZE + state_room + 15 + 63) & ~63u;
+// The largest file a save writes: the header, the longest stream and its
+// padding.  A load takes files up to this size, so every saved state loads.
+constexpr uint32_t state_file_max = (CARD_STATE_HEADER_SIZE + state_room + 15) & ~15u;
+constexpr uint32_t state_buffer_size = (state_file_max + 63) & ~63u;
+static_assert(state_file_max == 140480 && state_buffer_size == state_file_max);
 
 // A file of the card, closed when it goes out of scope.
 class card_file {
@@ -330,7 +332,7 @@ void card_load_state()
         return;
     }
     const uint32_t size = entry.size;
-    if (size < CARD_STATE_HEADER_SIZE || size > state_buffer_size) {
+    if (size < CARD_STATE_HEADER_SIZE || size > state_file_max) {
         card_messages.wait_x("Invalid saved state!");
         return;
     }
