@@ -61,16 +61,21 @@ struct aligned_free {
 };
 using state_buffer = std::unique_ptr<uint8_t, aligned_free>;
 
-state_buffer allocate_state_buffer()
-{
-    auto* p = static_cast<uint8_t*>(std::aligned_alloc(64, state_buffer_size));
-    if (p != nullptr)
-        std::memset(p, 0, state_buffer_size);
-    return state_buffer(p);
-}
-
 // 0 and above with a usable card.
 int card_info() { return mcGetInfo(0, 0, nullptr, nullptr, nullptr); }
+
+// The start of a state save or load: the card is asked for (whatever it
+// answers) and the zeroed working buffer allocated; null after the message.
+state_buffer begin_state_operation()
+{
+    card_info();
+    state_buffer buffer(static_cast<uint8_t*>(std::aligned_alloc(64, state_buffer_size)));
+    if (!buffer)
+        card_messages.wait_x("Failed to allocate memory!");
+    else
+        std::memset(buffer.get(), 0, state_buffer_size);
+    return buffer;
+}
 
 bool card_usable() { return card_info() >= -1; }
 
@@ -275,12 +280,9 @@ void card_flush_sram()
 
 void card_save_state()
 {
-    card_info();
-    const state_buffer buffer = allocate_state_buffer();
-    if (!buffer) {
-        card_messages.wait_x("Failed to allocate memory!");
+    const state_buffer buffer = begin_state_operation();
+    if (!buffer)
         return;
-    }
     snapshot_save();
     ui_quick_slot_valid = 1;
     if (folder_missing()) {
@@ -317,12 +319,9 @@ void card_save_state()
 
 void card_load_state()
 {
-    card_info();
-    const state_buffer buffer = allocate_state_buffer();
-    if (!buffer) {
-        card_messages.wait_x("Failed to allocate memory!");
+    const state_buffer buffer = begin_state_operation();
+    if (!buffer)
         return;
-    }
     const cart_path path = cart_file_path("mc0:/zevo/%u.zvs");
     mc_dir_entry entry{};
     const bool listed = mcGetDir(0, 0, path.text + 4, 0, 1, &entry) == 1;

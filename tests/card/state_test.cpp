@@ -173,10 +173,7 @@ TEST_F(CardState, PaddingToSixteenBytes)
     std::memset(vdp_state.vram, 0, sizeof vdp_state.vram);
     std::memset(cpu68k_work_ram, 0, 0x10000);
     std::memset(cpuz80_ram, 0, 0x2000);
-    std::mt19937 rng(7);
     bytes noise(4096);
-    for (auto& b : noise)
-        b = static_cast<uint8_t>(rng());
     // k random bytes at the start of work RAM lengthen the stream by about k.
     const auto length_with = [&](int32_t k) {
         std::memset(cpu68k_work_ram, 0, 0x10000);
@@ -184,12 +181,21 @@ TEST_F(CardState, PaddingToSixteenBytes)
         return compressed_length();
     };
     for (const int32_t target : {3000, 3001}) {
-        int32_t k = 0, n = length_with(0);
-        ASSERT_LT(n, target);
-        while (n < target)
-            n = length_with(k += std::max(1, (target - n) / 2));
-        for (int32_t step = 0; n != target && step < 40; ++step)
-            n = length_with(--k);
+        int32_t n = -1;
+        for (uint32_t seed = 1; seed < 8 && n != target; ++seed) {
+            std::mt19937 rng(seed);
+            for (auto& b : noise)
+                b = static_cast<uint8_t>(rng());
+            int32_t below = 0, above = static_cast<int32_t>(noise.size());
+            ASSERT_LT(length_with(below), target);
+            ASSERT_GT(length_with(above), target);
+            while (above - below > 1) {
+                const int32_t mid = (below + above) / 2;
+                (length_with(mid) < target ? below : above) = mid;
+            }
+            for (int32_t k = std::max(0, above - 4); k <= std::min(above + 4, 4096) && n != target; ++k)
+                n = length_with(k);
+        }
         ASSERT_EQ(n, target);
         card_save_state();
         const bytes file = card_file(state_name());
