@@ -28,6 +28,8 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 enum : int {
     FIO_O_RDONLY = 0x0001,
@@ -83,8 +85,16 @@ int fio_set_medium(const char* device, const fio_medium& medium);
 int fio_get_medium(const char* device, fio_medium& medium);
 // The host folder of a host-folder device, or an empty string.
 std::string fio_device_root(const char* device);
+// The host path of "device:path" on a host-folder device; 0 or a negative
+// error (a path that would leave the device's folder is refused).
+int fio_host_path(const char* name, std::string& out);
 // Bytes that the files below the device's folder take, each rounded up to
 // whole 1 KB clusters.
 uint64_t fio_device_usage(const char* device);
 // Makes a removal or creation inside `host_folder` durable (syncs the folder).
 void fio_sync_folder(const std::string& host_folder);
+
+// The parts of a path below a device's root: '/' or '\' separators, empty and
+// "." parts dropped and, with strip_version, an ISO 9660 version suffix
+// (";1") dropped from the last part.  False for a path with a ".." part.
+bool fio_path_parts(std::string_view path, bool strip_version, std::vector<std::string_view>& parts);

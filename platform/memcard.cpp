@@ -53,21 +53,9 @@ bool matches(std::string_view pattern, std::string_view name)
 // leave the card.
 std::string host_path(std::string_view card_path)
 {
-    std::string out = fio_device_root(card_device);
-    size_t i = 0;
-    while (i <= card_path.size()) {
-        size_t j = card_path.find('/', i);
-        if (j == std::string_view::npos)
-            j = card_path.size();
-        const std::string_view part = card_path.substr(i, j - i);
-        i = j + 1;
-        if (part.empty() || part == ".")
-            continue;
-        if (part == ".." || part.find('\\') != std::string_view::npos)
-            return {};
-        out += '/';
-        out += part;
-    }
+    std::string out;
+    if (fio_host_path((std::string(card_device) + ":" + std::string(card_path)).c_str(), out) < 0)
+        return {};
     return out;
 }
 
