@@ -32,15 +32,17 @@ shopt -s nullglob
 carts=("$testdata"/roms/*.bin)
 ((${#carts[@]})) || { echo "compare.sh: no cartridges in $testdata/roms" >&2; exit 1; }
 
-# Inside the tree, so that a shared compiler cache finds earlier builds.
-work=$(mktemp -d "$root/build-compare.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+# Kept inside the tree under fixed names, so that a shared compiler cache
+# finds the earlier builds.
+work=$root/build-compare
+mkdir -p "$work"
 
 # build NAME REVISION: the runner of a revision (empty: the working tree).
 build() {
   local name=$1 rev=$2 src=$root
   if [[ -n $rev ]]; then
     src=$work/$name-src
+    rm -rf "$src"
     mkdir -p "$src"
     git -C "$root" archive "$rev" | tar -x -C "$src"
   fi
