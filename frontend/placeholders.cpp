@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "frontend/frontend.h"
+#include "frontend/music.h"
 #include "platform/host_region.h"
 
 // Start-up values: region AUTO, frame counter and sound on, line renderer;
@@ -16,16 +17,9 @@ uint32_t ui_menu_active = 0;
 int console_init()
 {
     frontend_options.default_pal = static_cast<uint32_t>(platform_console_is_pal());
+    ui_tune_index = 0;
     return 0;
 }
 // Until the menus exist there is nothing to run: the program ends quietly.
 void ui_main_loop() { std::exit(0); }
 void console_apply_game_video_mode() {}
-// Until the error screens exist a front-end error is printed; a fatal one ends
-// the program.
-void ui_show_error(const char* message, int fatal)
-{
-    std::fprintf(stderr, "Zevo Error: %s\n", message);
-    if (fatal)
-        std::exit(1);
-}
