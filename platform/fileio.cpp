@@ -36,6 +36,7 @@ struct file_entry {
 
 struct fio_state_t {
     bool ready = false;
+    std::string cd_folder;
     std::array<device_entry, max_devices> devices;
     std::array<file_entry, max_files> files;
 } fio_state;
@@ -88,9 +89,8 @@ void ensure_ready()
     if (fio_state.ready)
         return;
     fio_state.ready = true;
-    const std::string cd = env_or("ZEVO_CDFS_ROOT", "cd");
-    set_root("cdfs", cd, false);
-    set_root("cdrom0", env_or("ZEVO_CDROM0_ROOT", cd), true);
+    fio_state.cd_folder = env_or("ZEVO_CDFS_ROOT", "cd");
+    set_root("cdrom0", env_or("ZEVO_CDROM0_ROOT", fio_state.cd_folder), true);
     set_root("mc0", env_or("ZEVO_MC0_ROOT", "mc0"), false);
 }
 
@@ -188,17 +188,26 @@ int fioOpen(const char* name, int mode)
     const int slot = free_slot();
     if (slot < 0)
         return slot;
-    file_entry& f = fio_state.files[slot];
     if (device->driver != nullptr) {
-        if (device->driver->open == nullptr)
+        const fio_driver* driver = device->driver;
+        void* context = device->context;
+        if (driver->open == nullptr)
             return -ENOTSUP;
         const std::string n(rest);
-        const int h = device->driver->open(device->context, n.c_str(), mode);
+        const int h = driver->open(context, n.c_str(), mode);
         if (h < 0)
             return h;
-        f = {true, device->driver, device->context, h};
-        return slot;
+        // The driver may have opened files of its own meanwhile.
+        const int taken = free_slot();
+        if (taken < 0) {
+            if (driver->close != nullptr)
+                driver->close(context, h);
+            return taken;
+        }
+        fio_state.files[taken] = {true, driver, context, h};
+        return taken;
     }
+    file_entry& f = fio_state.files[slot];
     std::string path;
     if (const int r = host_path(*device, rest, path); r < 0)
         return r;
@@ -313,6 +322,18 @@ int fio_set_device_root(const char* device, const char* host_folder)
     d->driver = nullptr;
     d->context = nullptr;
     return 0;
+}
+
+const char* fio_cd_folder()
+{
+    ensure_ready();
+    return fio_state.cd_folder.c_str();
+}
+
+void fio_set_cd_folder(const char* host_folder)
+{
+    ensure_ready();
+    fio_state.cd_folder = host_folder != nullptr ? host_folder : "";
 }
 
 int fio_remove_device(const char* device)
