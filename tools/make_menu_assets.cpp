@@ -38,7 +38,11 @@ rgb mix(rgb a, rgb b, float t) { return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g
 struct picture {
     int width, height;
     std::vector<rgb> pixels;
-    picture(int w, int h) : width(w), height(h), pixels(static_cast<size_t>(w * h), rgb{0, 0, 0}) {}
+    std::vector<uint8_t> alpha;  // 0x80 opaque, 0 clear
+    picture(int w, int h)
+        : width(w), height(h), pixels(static_cast<size_t>(w * h), rgb{0, 0, 0}), alpha(pixels.size(), 0x80)
+    {
+    }
     rgb& at(int x, int y) { return pixels[static_cast<size_t>(y * width + x)]; }
     void blend(int x, int y, rgb c, float alpha)
     {
@@ -46,7 +50,7 @@ struct picture {
             return;
         at(x, y) = mix(at(x, y), c, std::min(alpha, 1.0f));
     }
-    // IIF1: header, then R, G, B, A bytes with A = 0x80 (opaque).
+    // IIF1: header, then R, G, B, A bytes.
     std::vector<uint8_t> iif() const
     {
         std::vector<uint8_t> out = {'I', 'I', 'F', '1'};
@@ -54,11 +58,11 @@ struct picture {
             for (int i = 0; i < 4; ++i)
                 out.push_back(static_cast<uint8_t>(v >> (8 * i)));
         auto byte = [](float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
-        for (const rgb& p : pixels) {
-            out.push_back(byte(p.r));
-            out.push_back(byte(p.g));
-            out.push_back(byte(p.b));
-            out.push_back(0x80);
+        for (size_t i = 0; i < pixels.size(); ++i) {
+            out.push_back(byte(pixels[i].r));
+            out.push_back(byte(pixels[i].g));
+            out.push_back(byte(pixels[i].b));
+            out.push_back(alpha[i]);
         }
         return out;
     }
@@ -227,7 +231,7 @@ picture make_background(FT_Face face)
     return p;
 }
 
-// A closed yellow folder with a tab, outlined, on black.
+// A closed yellow folder with a tab, outlined, on a clear ground.
 picture make_folder()
 {
     static const char* const rows[16] = {
@@ -243,7 +247,7 @@ picture make_folder()
             case 'y': p.at(x, y) = hex(0xF2C14A); break;
             case 'Y': p.at(x, y) = hex(0xFFE08A); break;
             case 'o': p.at(x, y) = hex(0xC8922A); break;
-            default: break;
+            default: p.alpha[static_cast<size_t>(y * 16 + x)] = 0; break;
             }
         }
     return p;
