@@ -13,8 +13,10 @@ extern uint32_t datafile_expected_zeros;
 // The count of the datafile that this build packed.
 uint32_t datafile_shipped_zeros();
 
-// The menu background: the whole "zevobg.iif" picture (320x240, header
-// included) in a 16-byte-aligned block, and whether it has been loaded.
+// The menu background: the whole picture of the entry "zevobg.iif" (320x240,
+// header included) in a 16-byte aligned block kept for the life of the
+// program, and whether it is loaded.  The error boxes and the menu screens
+// draw it once it is.
 struct ui_background_t {
     iif_image* picture;
     uint32_t loaded;
