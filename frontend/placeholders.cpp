@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "frontend/frontend.h"
+#include "frontend/music.h"
 #include "platform/host_region.h"
 
 // Start-up values: region AUTO, frame counter and sound on, line renderer;
@@ -16,6 +17,7 @@ uint32_t ui_menu_active = 0;
 int console_init()
 {
     frontend_options.default_pal = static_cast<uint32_t>(platform_console_is_pal());
+    ui_tune_index = 0;
     return 0;
 }
 // Until the menus exist there is nothing to run: the program ends quietly.

@@ -11,6 +11,7 @@
 #include "platform/dma.h"
 #include "platform/gs.h"
 #include "platform/gs_regs.h"
+#include "platform/pcm_output.h"
 #include "platform/png.h"
 #include "platform/window.h"
 
@@ -115,6 +116,8 @@ void vblank()
     ++kernel.stats.vblanks;
     ++kernel.vblank_k;
     dma_service(); // a transfer started before the blank has reached the GS
+    // The sound hardware runs on: the IOP's players add the blank's span of samples.
+    pcm_output_tick(pcm_output_rate / kernel.stats.refresh);
     read_out();
     pad_host_vblank(kernel.stats.vblanks);
     if (ee_host.end_after_vblanks && kernel.stats.vblanks >= ee_host.end_after_vblanks)
@@ -397,6 +400,8 @@ bool ee_host_apply_environment(ee_display_output preferred)
             return bad_option("ZEVO_KEYBOARD_PADS", "expected 0, 1 or 2");
         ee_host.pad.keyboard_pads = v[0] - '0';
     }
+    if (const char* v = std::getenv("ZEVO_PAD_OPEN_FAILS"); v && *v)
+        ee_host.pad.open_fails = std::strcmp(v, "0") != 0;
     if (const char* v = std::getenv("ZEVO_PAD_SCRIPT"); v && *v) {
         ee_host.pad.script = v;
         if (v[0] == '@' && (ee_host.pad.script.clear(), !read_text_file(v + 1, ee_host.pad.script)))

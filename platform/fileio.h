@@ -5,21 +5,24 @@
 // folders of the console's own devices come from environment variables, read
 // at the first call, and can be changed with fio_set_device_root:
 //
-//   "cdrom0:"  ZEVO_CDROM0_ROOT  (default: the CD folder); a ";1" version
+//   "cdrom0:"  ZEVO_CDROM0_ROOT  (default: the CD folder ZEVO_CDFS_ROOT, else
+//                                "cd" in the working directory); a ";1" version
 //                                suffix on the file name is dropped
 //   "mc0:"     ZEVO_MC0_ROOT     (default "mc0" in the working directory)
 //
-// The CD folder is ZEVO_CDFS_ROOT (default "cd" in the working directory).
 // "cdfs:" is not one of the console's own devices: the IOP's CD/DVD module
-// registers it when it starts (a host runner that starts no modules serves
-// it with fio_set_device_root).  Other devices (such as "vkdata:") are served
-// by drivers that register.
+// registers it when it starts (platform/cdvd_server.h; a host runner that
+// starts no modules serves it with fio_set_device_root).  Other devices (such
+// as "vkdata:") are served by drivers that register.
 //
 // Results follow the console's conventions: negative error codes (-errno) on
 // failure; a successful fioOpen never returns 0.  A path always starts at its
 // device's root (a leading separator means that root); a path with a ".."
 // part, or one that names another device or drive, is refused with -EACCES.
 #pragma once
+
+#include <string_view>
+#include <vector>
 
 enum : int {
     FIO_O_RDONLY = 0x0001,
@@ -61,7 +64,8 @@ int fio_register_driver(const char* device, const fio_driver* driver, void* cont
 int fio_set_device_root(const char* device, const char* host_folder);
 // Forgets a device; its open files stay usable until closed.
 int fio_remove_device(const char* device);
-// The host folder that holds the CD (ZEVO_CDFS_ROOT, default "cd"), which the
-// CD/DVD module serves as "cdfs:"; the setter changes it for later starts.
-const char* fio_cd_folder();
-void fio_set_cd_folder(const char* host_folder);
+
+// The parts of a path below a device's root: '/' or '\' separators, empty and
+// "." parts dropped and, with strip_version, an ISO 9660 version suffix
+// (";1") dropped from the last part.  False for a path with a ".." part.
+bool fio_path_parts(std::string_view path, bool strip_version, std::vector<std::string_view>& parts);

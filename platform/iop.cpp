@@ -56,7 +56,6 @@ struct iop_state_t {
     std::array<device_slot, max_devices> devices;
     std::array<file_slot, max_files> files;
     std::vector<int> open_fds;               // descriptors opened by IOP code
-    std::vector<std::string> host_devices;   // host folders served by services
     std::vector<std::unique_ptr<loaded_module>> modules;
     int last_id = 0;                         // of the last module started
     bool absent_read = false;
@@ -334,9 +333,7 @@ int SifIopReset(const char*, int)
     for (const int fd : s.open_fds)
         fioClose(fd);
     s.open_fds.clear();
-    for (const auto& name : s.host_devices)
-        fio_remove_device(name.c_str());
-    s.host_devices.clear();
+    iop_services_stop();
     sif_remove_all_servers();
     iop_memory_reset();
     for (auto& m : s.modules)
@@ -422,13 +419,4 @@ void iop_set_absent_rom_modules(const char* names)
         if (*c != ' ')
             s.absent += *c;
     s.absent += ",";
-}
-
-int iop_serve_host_folder(const char* device, const char* host_folder)
-{
-    const int r = fio_set_device_root(device, host_folder);
-    if (r == 0 && std::find(iop_state.host_devices.begin(), iop_state.host_devices.end(), device) ==
-                      iop_state.host_devices.end())
-        iop_state.host_devices.emplace_back(device);
-    return r;
 }

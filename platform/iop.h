@@ -39,6 +39,3 @@ iop::iop_device* iop_find_device(const char* name);
 int iop_mapped_module_count();
 // Replaces the list of absent ROM modules (ZEVO_ABSENT_MODULES).
 void iop_set_absent_rom_modules(const char* names);
-// For the stand-in's service modules: serves a device from a host folder until
-// the next reboot.  Returns 0 or a negative error.
-int iop_serve_host_folder(const char* device, const char* host_folder);

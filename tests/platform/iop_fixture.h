@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cdvd_server.h"
 #include "platform/fileio.h"
 #include "platform/iop.h"
 #include "tools/datafile_io.h"
@@ -28,7 +29,7 @@ protected:
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
         ASSERT_EQ(fio_set_device_root("cdrom0", ZEVO_CD_DIR), 0);
-        fio_set_cd_folder(ZEVO_CD_DIR);
+        cdvd_host.root = ZEVO_CD_DIR;
         fio_remove_device("cdfs");  // another test may have served a folder there
         ASSERT_EQ(fio_set_device_root("tst", dir_.c_str()), 0);
     }
