@@ -13,6 +13,7 @@ frontend_options_t frontend_options;
 uint32_t machine_pal = 0;
 pad_state_t pad_state;
 uint32_t ui_menu_active = 0;
+uint32_t ui_quick_slot_valid = 0;
 
 int console_init()
 {
@@ -23,3 +24,6 @@ int console_init()
 // Until the menus exist there is nothing to run: the program ends quietly.
 void ui_main_loop() { std::exit(0); }
 void console_apply_game_video_mode() {}
+// The in-game menu's message boxes come with the in-game menu.
+void ui_show_busy_message(const char*) {}
+void ui_show_message_wait_x(const char*) {}
