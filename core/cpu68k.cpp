@@ -373,7 +373,7 @@ void cpu68k_flush_cache()
     }
 }
 
-void cpu68k_reset()
+void cpu68k_reset_common()
 {
     if (cpu68k_work_ram == nullptr) {
         cpu68k_work_ram = static_cast<uint8_t*>(std::calloc(1, CPU68K_WORK_RAM_SIZE + CPU68K_WORK_RAM_SLACK));
@@ -390,4 +390,3 @@ void cpu68k_reset()
     cpu68k_flush_cache();
 }
 
-void cpu68k_clear_clocks() { cpu68k_clock_count = 0; }

@@ -165,6 +165,9 @@ int cpu68k_init();
 // cpu68k_init runs on the real table, open to tests with corrupt ones.
 int cpu68k_build_tables(const iib* definitions, int count);
 void cpu68k_reset();
+// cpu68k_reset's work in both releases: work RAM cleared, PC and SSP from the
+// vectors, SR 0x2000, the clock count and the block cache cleared.
+void cpu68k_reset_common();
 void cpu68k_clear_clocks();
 void cpu68k_decode_ipc(uint32_t address, const uint8_t* code, const iib* def, ipc* out);
 ipc_list* cpu68k_build_ipc_list(uint32_t start);
@@ -190,9 +193,7 @@ struct reg68k_state_t {
 extern reg68k_state_t reg68k;
 
 // The working copies handlers use while the engine runs.
-inline uint32_t& reg68k_live_pc = reg68k.live_pc;
-inline uint32_t& reg68k_live_sr = reg68k.live_sr;
-inline uint32_t*& reg68k_live_regs = reg68k.live_regs;
+#include "core/reg68k_live.h"
 inline int32_t& reg68k_budget = reg68k.budget;
 
 int32_t reg68k_run(int32_t budget);

@@ -70,18 +70,17 @@ void ctrl_reset_line(bool released)
 
 } // namespace
 
-// I/O ports
+// I/O ports.  The data ports and the version register differ between the
+// releases (io_release1.cpp, release2/); the rest is shared.
 
-uint32_t mem68k_io_fetch_byte(uint32_t address)
+uint8_t mem68k_three_button_answer(int port)
 {
-    const uint32_t offset = address - 0xA10000;
+    return pad_read(pad_state.pad[port], mem68k_io_regs.ctrl[port], mem68k_io_regs.data[port]);
+}
+
+uint32_t mem68k_io_fetch_other(uint32_t offset)
+{
     switch (offset) {
-    case 0x01:
-        return ((machine_overseas << 7) | (machine_pal << 6) | 0x20) & 0xE0;
-    case 0x03:
-    case 0x05:
-        return pad_read(pad_state.pad[(offset - 3) / 2], mem68k_io_regs.ctrl[(offset - 3) / 2],
-                        mem68k_io_regs.data[(offset - 3) / 2]);
     case 0x07:
         return mem68k_io_regs.data[2] & mem68k_io_regs.ctrl[2];
     case 0x09:
@@ -99,10 +98,8 @@ uint32_t mem68k_io_fetch_long(uint32_t address)
     return mem68k_io_fetch_byte(address + 1) << 16 | mem68k_io_fetch_byte(address + 3);
 }
 
-void mem68k_io_store_byte(uint32_t address, uint32_t value)
+void mem68k_io_store_other(uint32_t offset, uint8_t byte)
 {
-    const uint32_t offset = address - 0xA10000;
-    const auto byte = static_cast<uint8_t>(value);
     switch (offset) {
     case 0x03:
     case 0x05:

@@ -53,7 +53,7 @@ int zevo_main(int, char**)
     return 0;
 }
 
-void machine_reset()
+void machine_reset_common()
 {
     machine_modules.mem68k_reset();
     machine_modules.vdp_reset();

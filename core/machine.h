@@ -11,6 +11,8 @@ int zevo_main(int argc, char** argv);
 // Resets the memory maps, the VDP, the 68000, the Z80 and the sound chips, in
 // that order.
 void machine_reset();
+// machine_reset's work in both releases.
+void machine_reset_common();
 // Resets the 68000 alone.
 void machine_reset_cpu();
 // Starts an image that the caller keeps (followed by CART_IMAGE_PAD zero

@@ -117,14 +117,13 @@ constinit mem68k_page_table_t mem68k_page_table = default_pages;
 
 void mem68k_map_defaults() { mem68k_page_table = default_pages; }
 
-int mem68k_init()
+void mem68k_init_common()
 {
     mem68k_map_defaults();
     mem68k_io_regs = {};
     pad_state = {};
     if (cart_sram.mapped)
         mem68k_map_sram();
-    return 0;
 }
 
 // ROM

@@ -40,9 +40,19 @@ struct mem68k_io_regs_t {
 };
 extern mem68k_io_regs_t mem68k_io_regs;
 
+// The pieces of the I/O area that both releases share: the three-button
+// answer of pad port 0 or 1 (through its control register), and the
+// registers other than the version register and the two pad data ports (a
+// store to a pad data port only sets its latch).
+uint8_t mem68k_three_button_answer(int port);
+uint32_t mem68k_io_fetch_other(uint32_t offset);
+void mem68k_io_store_other(uint32_t offset, uint8_t byte);
+
 // Rebuilds the page arrays, clears the I/O registers and the pads, maps the
 // SRAM window when it is marked mapped.  Always returns 0.
 int mem68k_init();
+// mem68k_init's work in both releases.
+void mem68k_init_common();
 // Fills all seven arrays from the region table.
 void mem68k_map_defaults();
 // Puts the SRAM handlers on the pages of the cartridge's SRAM window.

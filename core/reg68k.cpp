@@ -12,15 +12,15 @@ namespace {
 
 void load_working_copies()
 {
-    reg68k.live_pc = cpu68k_regs.pc;
-    reg68k.live_sr = cpu68k_regs.sr;
-    reg68k.live_regs = cpu68k_regs.regs;
+    reg68k_live_pc = cpu68k_regs.pc;
+    reg68k_live_sr = cpu68k_regs.sr;
+    reg68k_live_regs = cpu68k_regs.regs;
 }
 
 void store_working_copies()
 {
-    cpu68k_regs.pc = reg68k.live_pc;
-    cpu68k_regs.sr = reg68k.live_sr;
+    cpu68k_regs.pc = reg68k_live_pc;
+    cpu68k_regs.sr = reg68k_live_sr;
 }
 
 // Loads the working copies and takes an interrupt left pending at a level
@@ -29,7 +29,7 @@ void load_and_take_pending()
 {
     load_working_copies();
     const uint16_t pending = cpu68k_regs.pending_level;
-    if (pending && ((reg68k.live_sr >> 8) & 7) < pending)
+    if (pending && ((reg68k_live_sr >> 8) & 7) < pending)
         reg68k_take_autovector(pending);
 }
 
@@ -43,12 +43,12 @@ uint32_t vector_address(uint32_t address)
 // the entry.
 void exception_frame(uint32_t return_pc)
 {
-    const uint32_t old_sr = reg68k.live_sr;
+    const uint32_t old_sr = reg68k_live_sr;
     if (!(old_sr & SR_S)) {
-        const uint32_t a7 = reg68k.live_regs[15];
-        reg68k.live_regs[15] = cpu68k_regs.other_sp;
+        const uint32_t a7 = reg68k_live_regs[15];
+        reg68k_live_regs[15] = cpu68k_regs.other_sp;
         cpu68k_regs.other_sp = a7;
-        reg68k.live_sr |= SR_S;
+        reg68k_live_sr |= SR_S;
     }
     m68k::push_long(return_pc);
     m68k::push_word(old_sr & 0xFFFF);
@@ -58,7 +58,7 @@ void exception_frame(uint32_t return_pc)
 // flag-computing handler; returns its definition.
 const iib* run_one(ipc* record, const char* invalid_message)
 {
-    const uint32_t pc = reg68k.live_pc & 0xFFFFFF;
+    const uint32_t pc = reg68k_live_pc & 0xFFFFFF;
     const uint16_t opcode = uint16_t(mem68k_page_table.fetch_word[pc >> 12](pc));
     const iib* def = cpu68k_iib_by_opcode[opcode];
     if (def == nullptr)
@@ -84,39 +84,40 @@ ipc_list* find_block(uint32_t pc)
 
 void reg68k_take_autovector(int level)
 {
-    const uint32_t mask = (reg68k.live_sr >> 8) & 7;
+    const uint32_t mask = (reg68k_live_sr >> 8) & 7;
     if ((mask >= uint32_t(level) && level != 7) || cpu68k_hold) {
-        log_trace("%08X autovector %d pending", reg68k.live_pc, level);
+        log_trace("%08X autovector %d pending", uint32_t(reg68k_live_pc), level);
         cpu68k_regs.pending_level = uint16_t(level);
         return;
     }
     if (cpu68k_regs.stopped) {
         cpu68k_regs.stopped = 0;
-        reg68k.live_pc += 4;
+        reg68k_live_pc += 4;
     }
-    const uint32_t pushed = reg68k.live_pc;
+    const uint32_t pushed = reg68k_live_pc;
     exception_frame(pushed);
-    reg68k.live_sr = (reg68k.live_sr & ~(SR_T | SR_MASK)) | uint32_t(level) << 8;
-    reg68k.live_pc = vector_address(uint32_t(24 + level) * 4);
-    log_trace("AUTOVECTOR %d: %X -> %X", level, pushed, reg68k.live_pc);
+    reg68k_live_sr = (reg68k_live_sr & ~(SR_T | SR_MASK)) | uint32_t(level) << 8;
+    reg68k_live_pc = vector_address(uint32_t(24 + level) * 4);
+    log_trace("AUTOVECTOR %d: %X -> %X", level, pushed, uint32_t(reg68k_live_pc));
     cpu68k_regs.pending_level = 0;
 }
 
 void reg68k_exception(uint32_t vector, uint32_t return_pc)
 {
     exception_frame(return_pc);
-    reg68k.live_pc = vector_address(vector * 4);
+    reg68k_live_pc = vector_address(vector * 4);
     // The rest of a cached block was decoded for the old PC: it must not run.
     reg68k.cut = 1;
 }
 
 int32_t reg68k_run(int32_t budget)
 {
+    [[maybe_unused]] const reg68k_pinned_scope scope;
     reg68k.budget = budget;
     load_and_take_pending();
 
     do {
-        const uint32_t pc = reg68k.live_pc & 0xFFFFFF;
+        const uint32_t pc = reg68k_live_pc & 0xFFFFFF;
         if (pc >= 0xFF0000) {
             const iib* def;
             do {
@@ -143,6 +144,7 @@ int32_t reg68k_run(int32_t budget)
 
 int32_t reg68k_step()
 {
+    [[maybe_unused]] const reg68k_pinned_scope scope;
     load_and_take_pending();
     const iib* def = run_one(&reg68k.step, "REG68K: Invalid instruction @ %08X\n");
     store_working_copies();
@@ -152,6 +154,7 @@ int32_t reg68k_step()
 
 void reg68k_request_interrupt(int level)
 {
+    [[maybe_unused]] const reg68k_pinned_scope scope;
     if (cpu68k_hold) {
         cpu68k_regs.pending_level = uint16_t(level);
         return;

@@ -56,8 +56,11 @@ extern frontend_options_t frontend_options;
 // The emulated console's region: 1 for PAL timing.
 extern uint32_t machine_pal;
 
-// Two emulated pads, 8 button flags each (1 = pressed).
-enum pad_button : int { PAD_A, PAD_B, PAD_C, PAD_UP, PAD_DOWN, PAD_LEFT, PAD_RIGHT, PAD_START, PAD_BUTTONS };
+// Two emulated pads of button flags (1 = pressed).  The first release sets
+// A, B, C, the directions and Start; the second adds X, Y, Z and Mode.
+enum pad_button : int {
+    PAD_A, PAD_B, PAD_C, PAD_X, PAD_Y, PAD_Z, PAD_UP, PAD_DOWN, PAD_LEFT, PAD_RIGHT, PAD_START, PAD_MODE, PAD_BUTTONS
+};
 struct pad_state_t {
     uint32_t pad[2][PAD_BUTTONS];
 };

@@ -1,0 +1,24 @@
+// The first release's data ports (a three-button pad) and version register
+// (overseas and PAL bits from machine_overseas and machine_pal).
+#include "core/mem68k.h"
+#include "frontend/frontend.h"
+#include "vdp/vdp.h"
+
+uint32_t mem68k_io_fetch_byte(uint32_t address)
+{
+    const uint32_t offset = address - 0xA10000;
+    switch (offset) {
+    case 0x01:
+        return ((machine_overseas << 7) | (machine_pal << 6) | 0x20) & 0xE0;
+    case 0x03:
+    case 0x05:
+        return mem68k_three_button_answer(int(offset - 3) / 2);
+    default:
+        return mem68k_io_fetch_other(offset);
+    }
+}
+
+void mem68k_io_store_byte(uint32_t address, uint32_t value)
+{
+    mem68k_io_store_other(address - 0xA10000, static_cast<uint8_t>(value));
+}

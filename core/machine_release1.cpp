@@ -1,0 +1,3 @@
+#include "core/machine.h"
+
+void machine_reset() { machine_reset_common(); }

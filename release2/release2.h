@@ -1,0 +1,31 @@
+// State that only the second release's program has: the six-button pads and
+// the console region as a region code.
+#pragma once
+
+#include <cstdint>
+
+// 0 Japan, 1 invalid, 2 USA, 3 Europe: bit 0 selects PAL timing, bit 1 the
+// overseas bit of the version register.
+extern uint32_t region_code;
+
+// One pad port's six-button read phase.
+struct six_button_port_t {
+    int32_t edges;       // TH rising edges written since the phase restarted
+    uint32_t armed;      // set when the edge count reaches 3
+    uint32_t stamp;      // cpu68k_clock_count when last armed
+    uint32_t frame_base; // cpu68k_clock_count at the last frame end while armed
+};
+struct six_button_state_t {
+    // 1: both pads answer the six-button protocol (the cartridge declares it
+    // and Mode was not held at its reset).  Not part of a machine snapshot.
+    uint32_t mode;
+    six_button_port_t port[2];
+};
+extern six_button_state_t six_button;
+inline uint32_t& six_button_mode = six_button.mode;
+
+// An armed phase older than this many 68000 clocks ends at the next read.
+constexpr uint32_t SIX_BUTTON_TIMEOUT = 8192;
+
+// 1 while the PlayStation 2 pad in port 0 holds L2 (the Mode button).
+int pad_mode_held();
