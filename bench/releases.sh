@@ -19,35 +19,32 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 for ((r = 0; r < rounds; ++r)); do
   for b in zevo_bench zevo_bench_rc2; do
-    "$build/bench/$b" --benchmark_filter="$filter" --benchmark_format=csv 2>/dev/null >"$out/$b.$r.csv"
+    "$build/bench/$b" --benchmark_filter="$filter" --benchmark_format=json 2>/dev/null >"$out/$b.$r.json"
   done
 done
 # Per benchmark, the best rate of each build: the instructions/s counter
 # where there is one, else iterations per second of real time.
 python3 - "$out" "$rounds" <<'PY'
-import csv, sys, os
+import json, sys, os
 out, rounds = sys.argv[1], int(sys.argv[2])
+scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1}
 def best(b):
     rates = {}
     for r in range(rounds):
-        with open(os.path.join(out, f"{b}.{r}.csv")) as f:
-            lines = [l for l in f if l.startswith('"') or l.startswith("name")]
-        for row in csv.DictReader(lines):
-            rate = row.get("instructions/s") or ""
-            if not rate:
-                t = float(row["real_time"]); unit = row["time_unit"]
-                scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1}[unit]
-                rate = 1 / (t * scale)
-            rates[row["name"]] = max(rates.get(row["name"], 0), float(rate))
+        with open(os.path.join(out, f"{b}.{r}.json")) as f:
+            runs = json.load(f)["benchmarks"]
+        for run in runs:
+            rate = run.get("instructions/s") or 1 / (run["real_time"] * scale[run["time_unit"]])
+            rates[run["name"]] = max(rates.get(run["name"], 0), float(rate))
     return rates
 a, b = best("zevo_bench"), best("zevo_bench_rc2")
-print(f"{'benchmark':40} {'rc1':>14} {'rc2':>14} {'rc2/rc1':>8}")
+print(f"{'benchmark':32} {'rc1':>12} {'rc2':>12} {'rc2/rc1':>8}")
 prod, n = 1.0, 0
 for name in a:
     if name in b:
         ratio = b[name] / a[name]
         prod *= ratio; n += 1
-        print(f"{name:40} {a[name]:14.4g} {b[name]:14.4g} {ratio:8.3f}")
+        print(f"{name:32} {a[name]:12.4g} {b[name]:12.4g} {ratio:8.3f}")
 if n:
-    print(f"{'geometric mean':40} {'':14} {'':14} {prod ** (1 / n):8.3f}")
+    print(f"{'geometric mean':32} {'':12} {'':12} {prod ** (1 / n):8.3f}")
 PY
