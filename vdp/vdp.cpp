@@ -11,7 +11,6 @@
 #include "vdp/vdp.h"
 
 vdp_state_t vdp_state;
-uint32_t machine_overseas = 1;
 
 namespace {
 
