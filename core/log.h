@@ -55,6 +55,17 @@ namespace zevo_log_detail {
 
 constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+// A width or precision: digits, or '*', which takes an argument.
+consteval void skip_count(const char*& f, int& n)
+{
+    if (*f == '*') {
+        ++n;
+        ++f;
+    }
+    while (is_digit(*f))
+        ++f;
+}
+
 // The number of arguments a printf format consumes (a '*' width or precision
 // takes one, "%%" none).
 consteval int arguments_of(const char* f)
@@ -69,21 +80,9 @@ consteval int arguments_of(const char* f)
         }
         while (*f == '-' || *f == '+' || *f == ' ' || *f == '#' || *f == '0')
             ++f;
-        if (*f == '*') {
-            ++n;
-            ++f;
-        }
-        while (is_digit(*f))
-            ++f;
-        if (*f == '.') {
-            ++f;
-            if (*f == '*') {
-                ++n;
-                ++f;
-            }
-            while (is_digit(*f))
-                ++f;
-        }
+        skip_count(f, n);
+        if (*f == '.')
+            skip_count(++f, n);
         while (*f == 'h' || *f == 'l' || *f == 'j' || *f == 'z' || *f == 't' || *f == 'L')
             ++f;
         if (*f == 0)
