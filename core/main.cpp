@@ -1,3 +1,11 @@
 #include "core/machine.h"
+#include "platform/ee_kernel.h"
 
-int main(int argc, char** argv) { return zevo_main(argc, argv); }
+// The host's options (window or headless, pad script, end of the run) come
+// from the environment before the console starts.
+int main(int argc, char** argv)
+{
+    if (!ee_host_apply_environment(ee_display_output::window))
+        return 1;
+    return zevo_main(argc, argv);
+}

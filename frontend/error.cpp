@@ -1,14 +1,113 @@
+// The error screens: a "Zevo Error" box over the menu background, with the
+// message and, unless fatal, a prompt; the box waits for START on the pad in
+// port 0, a fatal one stays on screen for good.
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 
+#include "frontend/datafile.h"
 #include "frontend/frontend.h"
+#include "frontend/gfx.h"
+#include "frontend/text.h"
+#include "platform/ee_kernel.h"
+#include "platform/gs_regs.h"
+#include "platform/pad.h"
+#include "sound/vkpcm.h"
+
+uint32_t ui_display_ready = 0;
+uint32_t ui_recovery_point_set = 0;
+
+namespace {
+
+constexpr uint32_t MESSAGE_SIZE = 4096;
+
+struct ui_error_state_t {
+    char message[MESSAGE_SIZE]; // ui_emulation_error's, cut at 4095 characters
+};
+ui_error_state_t ui_error;
+
+constexpr const char* prompt_continue = "Press START to continue";
+constexpr const char* prompt_main_menu = "Press START to return to the main menu";
+
+constexpr int px(int pixels) { return pixels * 16; }
+
+void upload_pictures()
+{
+    gif_packet_buffer* b = &ui_packet_buffer;
+    if (ui_background.loaded)
+        gfx_upload_image(b, GS_BACKGROUND, 512, 0, 0, gs::PSMCT32, ui_background.picture->pixels(), 320, 240);
+    text_upload_font(b, &text_font_big, 128); // codes 0-127
+    text_upload_font(b, &text_font_small, 192);
+}
+
+// One frame of the box, presented at the next vertical blank.
+void draw_box(const char* message, const char* prompt)
+{
+    gif_packet_buffer* b = &ui_packet_buffer;
+    if (ui_background.loaded) {
+        gfx_set_texture(b, GS_BACKGROUND, 512, 512, 256, gs::PSMCT32, 0, 0, 0);
+        gfx_draw_textured_sprite(b, 0, 0, 0, 0, px(320), px(240), px(320), px(240), 1, 0x80808080);
+    }
+    gfx_draw_rect(b, px(20), px(100), px(300), px(116), 2, 0x56AB726F);
+    gfx_draw_rect(b, px(20), px(116), px(300), px(176), 2, 0x56FFAAA6);
+    text_draw_centred(b, &text_font_big, px(20), px(300), px(102), 3, 0x80808080, "Zevo Error");
+    text_draw_centred(b, &text_font_small, px(20), px(300), px(129), 3, 0xB4808080, "%s", message);
+    if (prompt)
+        text_draw_centred(b, &text_font_small, px(20), px(300), px(155), 3, 0xB4808080, "%s", prompt);
+    gfx_present_menu_frame();
+}
+
+bool start_pressed()
+{
+    if (padGetState(0, 0) != PAD_STATE_STABLE)
+        return false;
+    unsigned char report[PAD_REPORT_SIZE];
+    padRead(0, 0, report);
+    return (report[2] & 0x08) == 0; // active low
+}
+
+// Shows the box until START is pressed; without a prompt, for good (the pads
+// are not read).
+void show_box(const char* message, const char* prompt)
+{
+    ee_host_note_box(message);
+    ui_menu_active = 1;
+    upload_pictures();
+    for (;;) {
+        draw_box(message, prompt);
+        if (prompt && start_pressed())
+            return;
+    }
+}
+
+} // namespace
+
+void ui_show_error(const char* message, int fatal)
+{
+    if (!ui_display_ready) {
+        // No display to draw on: the message goes to the host's terminal.
+        std::fprintf(stderr, "Zevo Error: %s\n", message);
+        if (fatal)
+            std::exit(1);
+        return;
+    }
+    show_box(message, fatal ? nullptr : prompt_continue);
+    ui_menu_active = 0;
+}
 
 void ui_emulation_error(const char* fmt, ...)
 {
-    char message[4096];
     va_list ap;
     va_start(ap, fmt);
-    std::vsnprintf(message, sizeof message, fmt, ap);
+    std::vsnprintf(ui_error.message, sizeof ui_error.message, fmt, ap);
     va_end(ap);
-    throw EmulationError(message);
+    if (ui_display_ready) {
+        // Before the main loop has its recovery point there is nothing to go
+        // back to: the box is fatal.
+        show_box(ui_error.message, ui_recovery_point_set ? prompt_main_menu : nullptr);
+        if (frontend_options.sound_on)
+            vkpcm_pause();
+        ui_menu_active = 0;
+    }
+    throw EmulationError(ui_error.message);
 }

@@ -6,15 +6,28 @@
 #include <stdexcept>
 #include <string>
 
-// Thrown by ui_emulation_error; the main loop's recovery point catches it and
-// shows the emulation error screen.  Before the main loop exists, main()
-// catches it, shows the message and stops.
+// Thrown by ui_emulation_error: the recovery point of the main loop catches
+// it and returns to the main menu.  Nothing else unwinds the program.
 class EmulationError : public std::runtime_error {
 public:
     explicit EmulationError(const std::string& message) : std::runtime_error(message) {}
 };
 
-// Formats the message (at most 4096 bytes) and throws EmulationError.
+// How an error is reported depends on two words:
+// - ui_display_ready: console_init sets it once the display and the fonts
+//   are up.  Until then nothing can be drawn: ui_emulation_error only throws
+//   (what the core's tests and the host runner catch) and ui_show_error
+//   prints the message (a fatal one ends the process with status 1).
+// - ui_recovery_point_set: ui_main_loop sets it once its catch of
+//   EmulationError is in place.  With the display up and no recovery point
+//   an emulation error is a fatal box, as a start-up failure is.
+extern uint32_t ui_display_ready;
+extern uint32_t ui_recovery_point_set;
+
+// Formats the message (cut at 4095 characters); with the display up shows it
+// in the box with "Press START to return to the main menu" and waits for
+// START, pauses the PCM output when sound is on; then throws EmulationError.
+// Without a recovery point the box is fatal and never goes.
 [[noreturn]] void ui_emulation_error(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
 // Reports a front-end error in the "Zevo Error" box: a non-fatal one waits for

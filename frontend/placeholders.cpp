@@ -14,11 +14,3 @@ int console_init()
 // Until the menus exist there is nothing to run: the program ends quietly.
 void ui_main_loop() { std::exit(0); }
 void console_apply_game_video_mode() {}
-// Until the error screens exist a front-end error is printed; a fatal one ends
-// the program.
-void ui_show_error(const char* message, int fatal)
-{
-    std::fprintf(stderr, "Zevo Error: %s\n", message);
-    if (fatal)
-        std::exit(1);
-}

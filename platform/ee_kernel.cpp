@@ -1,5 +1,6 @@
 #include "platform/ee_kernel.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -83,10 +84,13 @@ void read_out()
             return;
         }
         if (!window_show(picture))
-            std::exit(0); // the window was closed: the console is switched off
+            ee_host_end("power off"); // the window was closed: the console is switched off
     } else if (ee_host.png_interval && !ee_host.png_pattern.empty() && kernel.field % ee_host.png_interval == 0) {
         png_write(field_path(kernel.field), gs_read_display());
     }
+    for (const ee_host_shot& shot : ee_host.shots)
+        if (shot.vblank == kernel.stats.vblanks && !png_write(shot.path, gs_read_display()))
+            std::fprintf(stderr, "zevo: cannot write %s\n", shot.path.c_str());
 }
 
 void deliver()
@@ -112,6 +116,9 @@ void vblank()
     ++kernel.vblank_k;
     dma_service(); // a transfer started before the blank has reached the GS
     read_out();
+    pad_host_vblank(kernel.stats.vblanks);
+    if (ee_host.end_after_vblanks && kernel.stats.vblanks >= ee_host.end_after_vblanks)
+        ee_host_end("end");
     if (kernel.enabled_causes & (1u << INTC_VBLANK_START))
         kernel.vblank_pending = true;
     deliver();
@@ -318,4 +325,111 @@ void ee_kernel_reset()
     kernel = kernel_t{};
     dma_power_on();
     gs_power_on();
+    pad_power_on();
+}
+
+namespace {
+
+bool parse_count(const char* text, uint64_t& out)
+{
+    if (!text || !*text)
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long v = std::strtoull(text, &end, 10);
+    if (errno || *end || *text == '-')
+        return false;
+    out = v;
+    return true;
+}
+
+// N:FILE entries separated by commas.
+bool parse_shots(const std::string& text, std::vector<ee_host_shot>& out)
+{
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t comma = text.find(',', at);
+        if (comma == std::string::npos)
+            comma = text.size();
+        const std::string entry = text.substr(at, comma - at);
+        at = comma + 1;
+        const size_t colon = entry.find(':');
+        ee_host_shot shot;
+        if (colon == std::string::npos || colon + 1 == entry.size() ||
+            !parse_count(entry.substr(0, colon).c_str(), shot.vblank) || shot.vblank == 0)
+            return false;
+        shot.path = entry.substr(colon + 1);
+        out.push_back(shot);
+    }
+    return true;
+}
+
+bool read_text_file(const std::string& path, std::string& out)
+{
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        out.append(buffer, n);
+    const bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
+
+bool bad_option(const char* name, const std::string& why)
+{
+    std::fprintf(stderr, "zevo: %s: %s\n", name, why.c_str());
+    return false;
+}
+
+} // namespace
+
+bool ee_host_apply_environment(ee_display_output preferred)
+{
+    const char* headless = std::getenv("ZEVO_HEADLESS");
+    ee_host.output = headless && *headless && std::strcmp(headless, "0") != 0 ? ee_display_output::headless : preferred;
+    if (const char* v = std::getenv("ZEVO_END_AFTER_VBLANKS"); v && *v)
+        if (!parse_count(v, ee_host.end_after_vblanks))
+            return bad_option("ZEVO_END_AFTER_VBLANKS", "expected a count of vertical blanks");
+    if (const char* v = std::getenv("ZEVO_SHOTS"); v && *v)
+        if (ee_host.shots.clear(); !parse_shots(v, ee_host.shots))
+            return bad_option("ZEVO_SHOTS", "expected BLANK:FILE.png entries separated by commas (BLANK from 1)");
+    if (const char* v = std::getenv("ZEVO_KEYBOARD_PADS"); v && *v) {
+        if (std::strlen(v) != 1 || v[0] < '0' || v[0] > '2')
+            return bad_option("ZEVO_KEYBOARD_PADS", "expected 0, 1 or 2");
+        ee_host.pad.keyboard_pads = v[0] - '0';
+    }
+    if (const char* v = std::getenv("ZEVO_PAD_SCRIPT"); v && *v) {
+        ee_host.pad.script = v;
+        if (v[0] == '@' && (ee_host.pad.script.clear(), !read_text_file(v + 1, ee_host.pad.script)))
+            return bad_option("ZEVO_PAD_SCRIPT", std::string("cannot read ") + (v + 1));
+        std::string error;
+        if (!pad_host_check_script(ee_host.pad.script, error))
+            return bad_option("ZEVO_PAD_SCRIPT", error);
+    }
+    pad_host_start(ee_host.pad, ee_host.output == ee_display_output::window);
+    return true;
+}
+
+void ee_host_note_box(const char* message)
+{
+    ee_host.last_box = message;
+    ++ee_host.boxes_shown;
+    std::fprintf(stderr, "Zevo Error: %s\n", message);
+}
+
+void ee_host_end(const char* why)
+{
+    std::printf("zevo: %s at vertical blank %llu\n", why, static_cast<unsigned long long>(kernel.stats.vblanks));
+    if (ee_host.boxes_shown)
+        std::printf("zevo: last box: %s\n", ee_host.last_box.c_str());
+    else
+        std::printf("zevo: no box shown\n");
+    std::fflush(stdout);
+    std::fflush(stderr);
+    if (ee_host.end_handler)
+        ee_host.end_handler();
+    std::exit(0);
 }

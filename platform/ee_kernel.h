@@ -11,8 +11,10 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/host_region.h"
+#include "platform/pad.h"
 
 // ---- Kernel calls ----
 using intc_handler_t = int (*)(int cause);
@@ -58,13 +60,46 @@ void ee_advance_time(uint64_t nanoseconds);
 // ---- Host side ----
 enum class ee_display_output { headless, window };
 
+// The displayed picture written as PNG at one vertical blank.
+struct ee_host_shot {
+    uint64_t vblank;
+    std::string path;
+};
+
 struct ee_host_t {
     char region_letter = platform_region_letter_from_environment(); // 'E' = a PAL (European) console
     ee_display_output output = ee_display_output::headless;
     std::string png_pattern;           // headless: file of each saved field ("%d" = field)
     uint32_t png_interval = 0;         // headless: save every n-th field (0 = never)
+    uint64_t end_after_vblanks = 0;    // the run ends at this vertical blank (0 = never)
+    std::vector<ee_host_shot> shots;   // pictures written at chosen blanks (headless or window)
+    pad_host_options pad;              // the pads' sources
+    // How a run ends (ee_host_end): nullptr leaves the process with status 0;
+    // a program that must save something first, or a test, puts its own here
+    // (it may throw, and must not return).
+    void (*end_handler)() = nullptr;
+    std::string last_box;              // the message of the last error box shown
+    uint32_t boxes_shown = 0;
 };
 extern ee_host_t ee_host;
+
+// The host options of the console program, from the environment:
+//   ZEVO_HEADLESS=1            no window: virtual time (else `preferred`)
+//   ZEVO_END_AFTER_VBLANKS=N   end the run at vertical blank N
+//   ZEVO_SHOTS=N:FILE.png,...  write the displayed picture at blank N
+//   ZEVO_PAD_SCRIPT=SCRIPT     drive the pads by script (@FILE reads it from a file)
+//   ZEVO_KEYBOARD_PADS=0|1|2   ports the keyboard serves in a window (default 2)
+// then starts the pads on their sources.  A bad value is printed and the
+// result is false.
+bool ee_host_apply_environment(ee_display_output preferred);
+// Records the message of an error box as it opens (and echoes it on the
+// standard error).
+void ee_host_note_box(const char* message);
+// Ends the run: prints "zevo: WHY at vertical blank N" and the last box's
+// message on the standard output, then runs ee_host.end_handler.  The
+// window's close button and Escape (the console's power switch) end here,
+// as does ZEVO_END_AFTER_VBLANKS.
+[[noreturn]] void ee_host_end(const char* why);
 
 // Parses the host's options of the console ("--pal", "--ntsc", "--headless",
 // "--window", "--png=PATTERN", "--png-interval=N") and removes them from

@@ -1,0 +1,3 @@
+#include "frontend/datafile.h"
+
+ui_background_t ui_background = {nullptr, 0};
