@@ -4,11 +4,13 @@
 #include <cstdlib>
 
 #include "frontend/frontend.h"
+#include "frontend/music.h"
 #include "platform/host_region.h"
 
 int console_init()
 {
     frontend_options.default_pal = static_cast<uint32_t>(platform_console_is_pal());
+    ui_tune_index = 0;
     return 0;
 }
 // Until the menus exist there is nothing to run: the program ends quietly.

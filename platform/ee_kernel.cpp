@@ -11,6 +11,7 @@
 #include "platform/dma.h"
 #include "platform/gs.h"
 #include "platform/gs_regs.h"
+#include "platform/pcm_output.h"
 #include "platform/png.h"
 #include "platform/window.h"
 
@@ -115,6 +116,8 @@ void vblank()
     ++kernel.stats.vblanks;
     ++kernel.vblank_k;
     dma_service(); // a transfer started before the blank has reached the GS
+    // The sound hardware runs on: the IOP's players add the blank's span of samples.
+    pcm_output_tick(pcm_output_rate / kernel.stats.refresh);
     read_out();
     pad_host_vblank(kernel.stats.vblanks);
     if (ee_host.end_after_vblanks && kernel.stats.vblanks >= ee_host.end_after_vblanks)

@@ -114,26 +114,11 @@ int split(const char* path, device_entry*& device, std::string_view& rest)
 // The host path of `rest` below the device's folder, or a negative error.
 int host_path(const device_entry& device, std::string_view rest, std::string& out)
 {
-    if (rest.find(':') != std::string_view::npos)
+    std::vector<std::string_view> parts;
+    if (rest.find(':') != std::string_view::npos || !fio_path_parts(rest, device.strip_version, parts))
         return -EACCES;
     out = device.root;
-    size_t i = 0;
-    while (i < rest.size()) {
-        size_t j = rest.find_first_of("/\\", i);
-        if (j == std::string_view::npos)
-            j = rest.size();
-        std::string_view part = rest.substr(i, j - i);
-        i = j + 1;
-        if (j == rest.size() && device.strip_version) {
-            const size_t semi = part.rfind(';');
-            if (semi != std::string_view::npos && semi + 1 < part.size() &&
-                part.find_first_not_of("0123456789", semi + 1) == std::string_view::npos)
-                part = part.substr(0, semi);
-        }
-        if (part.empty() || part == ".")
-            continue;
-        if (part == "..")
-            return -EACCES;
+    for (const std::string_view part : parts) {
         out += '/';
         out += part;
     }
@@ -284,6 +269,33 @@ int fioMkdir(const char* name)
     if (const int r = host_path(*device, rest, path); r < 0)
         return r;
     return ::mkdir(path.c_str(), 0777) < 0 ? -errno : 0;
+}
+
+bool fio_path_parts(std::string_view path, bool strip_version, std::vector<std::string_view>& parts)
+{
+    parts.clear();
+    size_t i = 0;
+    while (i < path.size()) {
+        size_t j = path.find_first_of("/\\", i);
+        if (j == std::string_view::npos)
+            j = path.size();
+        std::string_view part = path.substr(i, j - i);
+        i = j + 1;
+        if (j == path.size() && strip_version) {
+            const size_t semi = part.rfind(';');
+            if (semi != std::string_view::npos && semi + 1 < part.size() &&
+                part.find_first_not_of("0123456789", semi + 1) == std::string_view::npos)
+                part = part.substr(0, semi);
+        }
+        if (part.empty() || part == ".")
+            continue;
+        if (part == "..") {
+            parts.clear();
+            return false;
+        }
+        parts.push_back(part);
+    }
+    return true;
 }
 
 int fio_register_driver(const char* device, const fio_driver* driver, void* context)

@@ -18,6 +18,9 @@
 // part, or one that names another device or drive, is refused with -EACCES.
 #pragma once
 
+#include <string_view>
+#include <vector>
+
 enum : int {
     FIO_O_RDONLY = 0x0001,
     FIO_O_WRONLY = 0x0002,
@@ -58,3 +61,8 @@ int fio_register_driver(const char* device, const fio_driver* driver, void* cont
 int fio_set_device_root(const char* device, const char* host_folder);
 // Forgets a device; its open files stay usable until closed.
 int fio_remove_device(const char* device);
+
+// The parts of a path below a device's root: '/' or '\' separators, empty and
+// "." parts dropped and, with strip_version, an ISO 9660 version suffix
+// (";1") dropped from the last part.  False for a path with a ".." part.
+bool fio_path_parts(std::string_view path, bool strip_version, std::vector<std::string_view>& parts);

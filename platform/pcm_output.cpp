@@ -2,11 +2,24 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
 enum class pcm_sink { live, wav };
+
+constexpr uint32_t ring_frames = 8192;  // a power of two, well above one block
+constexpr uint32_t ring_mask = ring_frames - 1;
+
+struct source_state {
+    bool open = false;
+    bool playing = false;
+    uint64_t end = 0;  // mixer frame just past the source's last sample
+    pcm_output_render render = nullptr;
+};
 
 struct pcm_output_state_t {
     pcm_sink sink = pcm_sink::live;
@@ -16,9 +29,14 @@ struct pcm_output_state_t {
     SDL_AudioDeviceID device = 0;
     bool audio_subsystem = false;
     bool live_failed = false;
-    int16_t interleaved[2 * 960];
+    source_state sources[pcm_source_count];
+    int32_t mix[ring_frames][2];  // frames not sent out yet, by frame number & ring_mask
+    uint64_t sent = 0;            // frames sent out so far
+    int16_t interleaved[2 * pcm_output_block_max];
 };
 pcm_output_state_t pcm_output;
+
+source_state& source(pcm_source s) { return pcm_output.sources[static_cast<int>(s)]; }
 
 void put_le(uint8_t* p, uint32_t v, int bytes)
 {
@@ -90,39 +108,18 @@ void open_live()
     }
 }
 
-}  // namespace
-
-void pcm_output_set_wav_path(const std::string& path)
+bool any_source(bool source_state::*flag)
 {
-    close_live();
-    close_wav();
-    pcm_output.sink = pcm_sink::wav;
-    pcm_output.wav_path = path;
-    pcm_output.wav_data_bytes = 0;
+    for (const auto& s : pcm_output.sources)
+        if (s.*flag)
+            return true;
+    return false;
 }
 
-void pcm_output_set_live()
-{
-    close_wav();
-    pcm_output.sink = pcm_sink::live;
-    pcm_output.live_failed = false;
-}
-
-void pcm_output_open()
-{
-    if (pcm_output.sink == pcm_sink::live)
-        open_live();
-}
-
-void pcm_output_write(const int16_t* left, const int16_t* right, uint32_t n)
+// One block of interleaved samples to the sink.
+void sink_write(uint32_t n)
 {
     auto& o = pcm_output;
-    if (n > 960)
-        return;
-    for (uint32_t i = 0; i < n; ++i) {
-        o.interleaved[2 * i] = left[i];
-        o.interleaved[2 * i + 1] = right[i];
-    }
     const uint32_t bytes = n * 4;
     if (o.sink == pcm_sink::live) {
         if (o.device != 0 && pcm_output_queued_frames() + n <= pcm_output_max_queued_frames)
@@ -142,7 +139,7 @@ void pcm_output_write(const int16_t* left, const int16_t* right, uint32_t n)
         write_wav_header(o.wav, 0);
     }
     // Samples are little-endian in the file.
-    uint8_t bytes_le[4 * 960];
+    uint8_t bytes_le[4 * pcm_output_block_max];
     for (uint32_t i = 0; i < 2 * n; ++i)
         put_le(bytes_le + 2 * i, static_cast<uint16_t>(o.interleaved[i]), 2);
     std::fseek(o.wav, 44 + static_cast<long>(o.wav_data_bytes), SEEK_SET);
@@ -152,21 +149,134 @@ void pcm_output_write(const int16_t* left, const int16_t* right, uint32_t n)
     std::fflush(o.wav);
 }
 
-void pcm_output_set_playing(bool playing)
+int16_t clip(int32_t v) { return static_cast<int16_t>(v < -32768 ? -32768 : v > 32767 ? 32767 : v); }
+
+// Sends the mix out up to frame `until`, in blocks.
+void send_until(uint64_t until)
 {
     auto& o = pcm_output;
+    while (o.sent < until) {
+        const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(until - o.sent, pcm_output_block_max));
+        for (uint32_t i = 0; i < n; ++i) {
+            int32_t* frame = o.mix[(o.sent + i) & ring_mask];
+            o.interleaved[2 * i] = clip(frame[0]);
+            o.interleaved[2 * i + 1] = clip(frame[1]);
+            frame[0] = frame[1] = 0;
+        }
+        sink_write(n);
+        o.sent += n;
+    }
+    for (auto& s : o.sources)
+        s.end = std::max(s.end, o.sent);
+}
+
+// What every playing source has reached; with none playing, everything written.
+void send_ready()
+{
+    uint64_t ready = UINT64_MAX, written = 0;
+    for (const auto& s : pcm_output.sources) {
+        written = std::max(written, s.end);
+        if (s.playing)
+            ready = std::min(ready, s.end);
+    }
+    send_until(ready == UINT64_MAX ? written : ready);
+}
+
+// A new sink starts from an empty mix.
+void drop_pending()
+{
+    auto& o = pcm_output;
+    std::memset(o.mix, 0, sizeof o.mix);
+    for (auto& s : o.sources)
+        s.end = o.sent;
+}
+
+}  // namespace
+
+void pcm_output_set_wav_path(const std::string& path)
+{
+    close_live();
+    close_wav();
+    drop_pending();
+    pcm_output.sink = pcm_sink::wav;
+    pcm_output.wav_path = path;
+    pcm_output.wav_data_bytes = 0;
+}
+
+void pcm_output_set_live()
+{
+    close_wav();
+    drop_pending();
+    pcm_output.sink = pcm_sink::live;
+    pcm_output.live_failed = false;
+    if (any_source(&source_state::open))
+        open_live();
+}
+
+void pcm_output_open(pcm_source s)
+{
+    source(s).open = true;
+    if (pcm_output.sink == pcm_sink::live)
+        open_live();
+}
+
+void pcm_output_write(pcm_source which, const int16_t* left, const int16_t* right, uint32_t n)
+{
+    auto& o = pcm_output;
+    source_state& s = source(which);
+    if (!s.playing || n > pcm_output_block_max)
+        return;
+    // A source far ahead of the others does not wait for them past the ring.
+    if (s.end + n > o.sent + ring_frames)
+        send_until(s.end + n - ring_frames);
+    for (uint32_t i = 0; i < n; ++i) {
+        int32_t* frame = o.mix[(s.end + i) & ring_mask];
+        frame[0] += left[i];
+        frame[1] += right[i];
+    }
+    s.end += n;
+    send_ready();
+}
+
+void pcm_output_set_playing(pcm_source which, bool playing)
+{
+    auto& o = pcm_output;
+    source_state& s = source(which);
+    if (s.playing == playing)
+        return;
+    s.playing = playing;
+    send_ready();
     if (o.device == 0)
         return;
-    SDL_PauseAudioDevice(o.device, playing ? 0 : 1);
-    if (!playing)
+    const bool any = any_source(&source_state::playing);
+    SDL_PauseAudioDevice(o.device, any ? 0 : 1);
+    if (!any)
         SDL_ClearQueuedAudio(o.device);
 }
 
-void pcm_output_close()
+void pcm_output_close(pcm_source which)
 {
-    close_live();
+    pcm_output_set_playing(which, false);
+    source(which).open = false;
+    if (!any_source(&source_state::open))
+        close_live();
     if (pcm_output.wav != nullptr)
         std::fflush(pcm_output.wav);
+}
+
+void pcm_output_set_renderer(pcm_source which, pcm_output_render render) { source(which).render = render; }
+
+void pcm_output_tick(uint32_t n)
+{
+    n = std::min(n, pcm_output_block_max);
+    for (int i = 0; i < pcm_source_count; ++i) {
+        const source_state& s = pcm_output.sources[i];
+        if (!s.playing || s.render == nullptr)
+            continue;
+        int16_t left[pcm_output_block_max], right[pcm_output_block_max];
+        s.render(left, right, n);
+        pcm_output_write(static_cast<pcm_source>(i), left, right, n);
+    }
 }
 
 uint32_t pcm_output_queued_frames()

@@ -45,7 +45,7 @@ void enqueue(uint32_t n)
                 right[i] = static_cast<int16_t>(scaled_sample(right[i], s.volume));
             }
         }
-        pcm_output_write(left, right, n);
+        pcm_output_write(pcm_source::stream, left, right, n);
     }
     s.position += n * 2;
     if (s.position + pcm_block_max_samples * 2 > pcm_ring_bytes)
@@ -67,18 +67,18 @@ void* serve(int function, void* buffer, int size)
         break;
     }
     case 2:
-        pcm_output_open();
+        pcm_output_open(pcm_source::stream);
         words[1] = s.left_ring;
         words[2] = s.right_ring;
         words[3] = s.position;
         break;
     case 3:
         s.playing = true;
-        pcm_output_set_playing(true);
+        pcm_output_set_playing(pcm_source::stream, true);
         break;
     case 4:
         s.playing = false;
-        pcm_output_set_playing(false);
+        pcm_output_set_playing(pcm_source::stream, false);
         break;
     case 5:
         if (size < 24) {
@@ -101,8 +101,8 @@ void* serve(int function, void* buffer, int size)
         break;
     case 8:
         s.playing = false;
-        pcm_output_set_playing(false);
-        pcm_output_close();
+        pcm_output_set_playing(pcm_source::stream, false);
+        pcm_output_close(pcm_source::stream);
         break;
     default:
         refuse(function, "no such function");
@@ -130,5 +130,6 @@ int pcm_server_start()
     s.volume = 16383;
     s.playing = false;
     s.refused = 0;
+    pcm_output_close(pcm_source::stream);
     return sif_register_server(pcm_server_id, serve, s.buffer, sizeof s.buffer);
 }

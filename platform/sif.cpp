@@ -20,6 +20,7 @@ struct sif_state_t {
     bool rpc_initialised = false;
     std::vector<std::unique_ptr<sif_rpc_server>> servers;
     uint32_t next_dma_id = 1;
+    std::vector<sif_rpc_call>* trace = nullptr;
 };
 sif_state_t sif_state;
 
@@ -39,6 +40,10 @@ int SifInitRpc(int)
     return 0;
 }
 
+bool sif_rpc_initialised() { return sif_state.rpc_initialised; }
+
+void sif_trace_calls(std::vector<sif_rpc_call>* trace) { sif_state.trace = trace; }
+
 int SifBindRpc(sif_rpc_client* client, uint32_t server_id, int)
 {
     if (!sif_state.rpc_initialised || client == nullptr)
@@ -48,7 +53,7 @@ int SifBindRpc(sif_rpc_client* client, uint32_t server_id, int)
     return 0;
 }
 
-int SifCallRpc(sif_rpc_client* client, int function, int, void* send, int send_size, void* receive,
+int SifCallRpc(sif_rpc_client* client, int function, int mode, void* send, int send_size, void* receive,
                int receive_size, void (*end_function)(void*), void* end_parameter)
 {
     if (!sif_state.rpc_initialised || client == nullptr || client->server == nullptr)
@@ -63,6 +68,8 @@ int SifCallRpc(sif_rpc_client* client, int function, int, void* send, int send_s
                      send_size, receive_size);
         return sif_error;
     }
+    if (sif_state.trace != nullptr)
+        sif_state.trace->push_back({server->id, function, mode, send_size, receive_size});
     if (send_size > 0)
         std::memmove(server->buffer, send, static_cast<size_t>(send_size));
     const void* reply = server->function(function, server->buffer, send_size);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 // ---- RPC ----------------------------------------------------------------------
 
@@ -23,6 +24,8 @@ inline constexpr int sif_error = -1;
 
 // EE side.
 int SifInitRpc(int mode);
+// True after SifInitRpc.
+bool sif_rpc_initialised();
 // 0 when the call went through (client->server is then set if the server
 // exists); negative before SifInitRpc or without a client.
 int SifBindRpc(sif_rpc_client* client, uint32_t server_id, int mode);
@@ -32,6 +35,18 @@ int SifBindRpc(sif_rpc_client* client, uint32_t server_id, int mode);
 // buffer cannot hold.
 int SifCallRpc(sif_rpc_client* client, int function, int mode, void* send, int send_size, void* receive,
                int receive_size, void (*end_function)(void*), void* end_parameter);
+
+// One call that reached a server, as the client made it.
+struct sif_rpc_call {
+    uint32_t server_id;
+    int function;
+    int mode;          // 0 waits for the reply, 1 returns at once
+    int send_size;
+    int receive_size;
+    bool operator==(const sif_rpc_call&) const = default;
+};
+// When set, every call that reaches a server is appended (for tests).
+void sif_trace_calls(std::vector<sif_rpc_call>* trace);
 
 // IOP side: registers a server with its buffer; a later registration of the
 // same id replaces it.  Negative for a null function or buffer.

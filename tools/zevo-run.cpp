@@ -1,8 +1,9 @@
 // Runs a cartridge through the whole machine: headless for a number of frames
 // (writing the displayed picture as PNG, the sound as a 48 kHz stereo WAV and
 // printing a hash of the picture), or in a window in real time with the
-// keyboard and game controllers as the first pad.  `zevo-run --help` lists
-// the options, the pad-script syntax, the keys and the exit statuses.
+// console's first pad (keyboard and game controllers, see the README) as the
+// first emulated pad: SQUARE, CROSS, CIRCLE = A, B, C.  `zevo-run --help`
+// lists the options, the pad-script syntax, the keys and the exit statuses.
 #include <algorithm>
 #include <cerrno>
 #include <cinttypes>
@@ -25,9 +26,10 @@
 #include "frontend/text.h"
 #include "frontend/video.h"
 #include "platform/ee_kernel.h"
+#include "platform/ee_memory.h"
 #include "platform/fileio.h"
 #include "platform/gs.h"
-#include "platform/host_pad.h"
+#include "platform/pad.h"
 #include "platform/pcm_output.h"
 #include "platform/pcm_server.h"
 #include "platform/png.h"
@@ -79,9 +81,11 @@ Pad script: entries separated by commas, each FRAME[-LAST]:BUTTON[+BUTTON...]
 holding the buttons from frame FRAME to LAST (frames count from 0).  Buttons:
 A B C UP DOWN LEFT RIGHT START.  Example: --pad 30-40:C,100:START+A
 
-Keys in a window: arrows = D-pad, A or Z = A, S or X = B, D or C = C,
-Return = START, Escape = leave.  A game controller works too: D-pad or left
-stick, X = A, A = B, B or Y = C, START = START, BACK = leave.
+Keys in a window: the console's first pad plays the first emulated pad.
+On the keyboard: arrows = D-pad, A / S / D (SQUARE / CROSS / CIRCLE) = A / B / C,
+Return = START; Escape or closing the window ends the run.  A game controller
+works too: D-pad or left stick, left / bottom / right face button = A / B / C,
+START = START.  ZEVO_KEYBOARD_PADS and the README's table tell the rest.
 
 Exit status: 0 after a clean run; 1 for bad options, a cartridge that cannot
 be run or an output file that cannot be written; 2 when the emulation
@@ -304,15 +308,48 @@ bool load_cartridge(const std::string& path)
     return true;
 }
 
-void set_pad(const run_options& o, long frame)
+// The emulated buttons that the console's pad in port 0 holds (the left
+// stick of an analog pad counts as the d-pad past a quarter of its travel).
+uint32_t console_pad_buttons()
 {
+    unsigned char report[PAD_REPORT_SIZE];
+    if (padGetState(0, 0) != PAD_STATE_STABLE || !padRead(0, 0, report))
+        return 0;
+    const uint16_t word = static_cast<uint16_t>(~(report[2] << 8 | report[3]));
+    static constexpr struct {
+        uint16_t bit;
+        pad_button button;
+    } map[] = {{ps2pad::square, PAD_A}, {ps2pad::cross, PAD_B},   {ps2pad::circle, PAD_C},
+               {ps2pad::up, PAD_UP},    {ps2pad::down, PAD_DOWN}, {ps2pad::left, PAD_LEFT},
+               {ps2pad::right, PAD_RIGHT}, {ps2pad::start, PAD_START}};
     uint32_t held = 0;
+    for (const auto& m : map)
+        if (word & m.bit)
+            held |= 1u << m.button;
+    if (report[1] >> 4 == PAD_KIND_ANALOG) {
+        const auto direction = [&held](uint8_t value, pad_button low, pad_button high) {
+            held |= value < 64 ? 1u << low : value > 192 ? 1u << high : 0;
+        };
+        direction(report[6], PAD_LEFT, PAD_RIGHT);
+        direction(report[7], PAD_UP, PAD_DOWN);
+    }
+    return held;
+}
+
+void set_pad(const run_options& o, long frame, bool window)
+{
+    uint32_t held = window ? console_pad_buttons() : 0;
     for (const pad_step& s : o.pad_script)
         if (s.first <= frame && frame <= s.last)
             held |= s.buttons;
     for (int b = 0; b < PAD_BUTTONS; ++b)
-        pad_state.pad[0][b] = (held >> b & 1) | host_pad_state.buttons[b];
+        pad_state.pad[0][b] = held >> b & 1;
 }
+
+// Closing the window or Escape (the console's power switch) ends the run
+// loop; the summary is still printed.
+struct power_off {};
+[[noreturn]] void throw_power_off() { throw power_off{}; }
 
 // FNV-1a over the picture's size and pixels.
 uint64_t picture_hash(const gs_picture& p)
@@ -381,38 +418,42 @@ int main(int argc, char** argv)
 
     if (window) {
         pcm_output_set_live();
-        host_pad_install();
+        pad_host_start(ee_host.pad, true);
+        static void* pad_buffer = ee_alloc(PAD_BUFFER_SIZE, PAD_BUFFER_ALIGNMENT);
+        padInit(0);
+        padPortOpen(0, 0, pad_buffer);
+        padSetMainMode(0, 0, 1, 0);
+        ee_host.end_handler = throw_power_off;
     } else {
         pcm_output_set_wav_path(o.wav);
     }
     const long frames = o.frames >= 0 ? o.frames : window ? -1 : 300;
 
     int status = 0;
+    bool powered_off = false;
     ui_menu_active = 0;
     sound_pcm_game_start();
     long frame = 0;
     uint32_t backlog = 0; // the most sound waiting for the audio device
     try {
         for (; frames < 0 || frame < frames; ++frame) {
-            set_pad(o, frame);
+            set_pad(o, frame, window);
             frame_pace();
             sched_run_frame();
-            if (window) {
+            if (window)
                 backlog = std::max(backlog, pcm_output_queued_frames());
-                if (host_pad_state.quit)
-                    break;
-            }
         }
+    } catch (const power_off&) {
+        powered_off = true; // the window may be gone: no more blanks
     } catch (const EmulationError& e) {
         std::fprintf(stderr, "zevo-run: emulation error at frame %ld: %s\n", frame, e.what());
         std::fprintf(stderr, "zevo-run: the cartridge image may be damaged\n");
         status = 2;
     }
+    ee_host.end_handler = nullptr;
     sound_pcm_game_stop();
-    if (window)
-        host_pad_remove();
 
-    if (status == 0)
+    if (status == 0 && !powered_off)
         show_last_frame();
     const gs_picture picture = gs_read_display();
     if (!o.picture.empty() && !png_write(o.picture, picture)) {

@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <array>
+#include <memory>
 #include <string>
 
 #include "platform/ee_kernel.h"
@@ -271,3 +272,103 @@ TEST_F(Pad, EscapeIsThePowerSwitchWhateverDrivesThePads)
 }
 
 } // namespace
+
+namespace {
+
+// A game controller as SDL's virtual joystick, whose buttons and axes the
+// test sets; its events reach the stand-in as a window's would.
+class VirtualController {
+public:
+    VirtualController()
+    {
+        SDL_VirtualJoystickDesc desc{};
+        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+        desc.name = "Zevo test controller";
+        device_ = SDL_JoystickAttachVirtualEx(&desc);
+        if (device_ >= 0)
+            joystick_ = SDL_JoystickOpen(device_);
+    }
+    ~VirtualController() { unplug(); }
+    bool ready() const { return joystick_ != nullptr; }
+    void unplug()
+    {
+        if (!joystick_)
+            return;
+        SDL_JoystickClose(joystick_);
+        joystick_ = nullptr;
+        SDL_JoystickDetachVirtual(device_);
+    }
+    void button(SDL_GameControllerButton b, bool down) { SDL_JoystickSetVirtualButton(joystick_, b, down); }
+    void axis(SDL_GameControllerAxis a, int16_t v) { SDL_JoystickSetVirtualAxis(joystick_, a, v); }
+
+private:
+    int device_ = -1;
+    SDL_Joystick* joystick_ = nullptr;
+};
+
+void pump_events()
+{
+    SDL_JoystickUpdate();
+    SDL_PumpEvents();
+    SDL_Event e;
+    while (SDL_PollEvent(&e))
+        pad_host_event(&e);
+}
+
+} // namespace
+
+TEST_F(Pad, ControllersPlugInAndOutWithTheirButtonsAndSticks)
+{
+    pad_host_start({"", 0, true}, true);
+    ee_kernel_reset();
+    ASSERT_EQ(padPortOpen(0, 0, buffer_), 1);
+    ASSERT_EQ(padPortOpen(1, 0, buffer_), 1);
+    EXPECT_EQ(padGetState(0, 0), PAD_STATE_DISCONN) << "no keyboard pad, no controller";
+    auto controller = std::make_unique<VirtualController>();
+    if (!controller->ready())
+        GTEST_SKIP() << "SDL has no virtual joysticks here: " << SDL_GetError();
+    pump_events();
+    EXPECT_EQ(padGetState(0, 0), PAD_STATE_FINDPAD) << "plugged in: the pad is being found";
+    EXPECT_EQ(padGetState(1, 0), PAD_STATE_DISCONN);
+    to_blank(3);
+    EXPECT_EQ(padGetState(0, 0), PAD_STATE_STABLE);
+    EXPECT_EQ(read(0)[1], 0x73) << "a controller is an analog pad";
+
+    struct Case {
+        SDL_GameControllerButton button;
+        uint16_t bit;
+    };
+    const Case cases[] = {
+        {SDL_CONTROLLER_BUTTON_A, ps2pad::cross},         {SDL_CONTROLLER_BUTTON_B, ps2pad::circle},
+        {SDL_CONTROLLER_BUTTON_X, ps2pad::square},        {SDL_CONTROLLER_BUTTON_Y, ps2pad::triangle},
+        {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, ps2pad::l1}, {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, ps2pad::r1},
+        {SDL_CONTROLLER_BUTTON_LEFTSTICK, ps2pad::l3},    {SDL_CONTROLLER_BUTTON_RIGHTSTICK, ps2pad::r3},
+        {SDL_CONTROLLER_BUTTON_START, ps2pad::start},     {SDL_CONTROLLER_BUTTON_BACK, ps2pad::select},
+        {SDL_CONTROLLER_BUTTON_DPAD_UP, ps2pad::up},      {SDL_CONTROLLER_BUTTON_DPAD_LEFT, ps2pad::left},
+    };
+    for (const Case& c : cases) {
+        controller->button(c.button, true);
+        pump_events();
+        EXPECT_EQ(pressed(read(0)), c.bit) << SDL_GameControllerGetStringForButton(c.button);
+        controller->button(c.button, false);
+        pump_events();
+        EXPECT_EQ(pressed(read(0)), 0);
+    }
+    controller->axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, 32767);
+    controller->axis(SDL_CONTROLLER_AXIS_LEFTX, -32768);
+    controller->axis(SDL_CONTROLLER_AXIS_LEFTY, 32767);
+    controller->axis(SDL_CONTROLLER_AXIS_RIGHTX, 0);
+    pump_events();
+    const report_t r = read(0);
+    EXPECT_EQ(pressed(r), ps2pad::l2) << "a trigger pulled is L2";
+    EXPECT_EQ((std::array<uint8_t, 3>{r[4], r[6], r[7]}), (std::array<uint8_t, 3>{0x80, 0, 255})) << "sticks";
+
+    controller->unplug();
+    pump_events();
+    EXPECT_NE(padGetState(0, 0), PAD_STATE_STABLE) << "pulled out";
+    to_blank(10);
+    EXPECT_EQ(padGetState(0, 0), PAD_STATE_DISCONN);
+}

@@ -174,7 +174,7 @@ TEST(Runner, HelpAndSpacedValuesAndTrace)
     const run_result help = run_runner("--help");
     EXPECT_EQ(help.status, 0) << help.output;
     for (const char* part : {"--frames N", "--trace CHANNELS", "FRAME[-LAST]:BUTTON[+BUTTON...]", "Exit status",
-                             "Escape = leave"})
+                             "Escape or closing the window ends the run"})
         EXPECT_NE(help.output.find(part), std::string::npos) << part << "\n" << help.output;
 
     // "--frames 60" runs as "--frames=60" does, and an output file that was
