@@ -404,6 +404,8 @@ bool ee_host_apply_environment(ee_display_output preferred)
             return bad_option("ZEVO_KEYBOARD_PADS", "expected 0, 1 or 2");
         ee_host.pad.keyboard_pads = v[0] - '0';
     }
+    if (const char* v = std::getenv("ZEVO_PAD_OPEN_FAILS"); v && *v)
+        ee_host.pad.open_fails = std::strcmp(v, "0") != 0;
     if (const char* v = std::getenv("ZEVO_PAD_SCRIPT"); v && *v) {
         ee_host.pad.script = v;
         if (v[0] == '@' && (ee_host.pad.script.clear(), !read_text_file(v + 1, ee_host.pad.script)))

@@ -89,6 +89,7 @@ extern ee_host_t ee_host;
 //   ZEVO_SHOTS=N:FILE.png,...  write the displayed picture at blank N
 //   ZEVO_PAD_SCRIPT=SCRIPT     drive the pads by script (@FILE reads it from a file)
 //   ZEVO_KEYBOARD_PADS=0|1|2   ports the keyboard serves in a window (default 2)
+//   ZEVO_PAD_OPEN_FAILS=1      padPortOpen fails (the console's pad library broken)
 // then starts the pads on their sources.  A bad value is printed and the
 // result is false.
 bool ee_host_apply_environment(ee_display_output preferred);

@@ -60,6 +60,7 @@ struct pad_host_t {
     std::vector<script_step> script;
     bool scripted = false;
     bool window = false;
+    bool open_fails = false;
     int keyboard_pads = 2;
     bool controllers_started = false;
     uint64_t blank = 0;
@@ -305,10 +306,9 @@ void controller_added(int device)
     if (!c)
         return;
     const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c));
-    for (int i = 0; i < PAD_PORTS; ++i) {
+    for (int i = 0; i < PAD_PORTS && port_of_controller(id) < 0; ++i) {
+        // (SDL announces the devices present at start once more.)
         port_t& p = host.ports[i];
-        if (p.controller && p.controller_id == id)
-            break; // already in a port (SDL repeats the devices present at start)
         if (!p.controller) {
             p.controller = c;
             p.controller_id = id;
@@ -319,7 +319,7 @@ void controller_added(int device)
             return;
         }
     }
-    SDL_GameControllerClose(c); // both ports taken
+    SDL_GameControllerClose(c); // both ports taken, or this one is in already
 }
 
 void controller_removed(SDL_JoystickID id)
@@ -361,7 +361,7 @@ int padInit(int) { return 1; }
 
 int padPortOpen(int port, int slot, void* buffer)
 {
-    if (port < 0 || port >= PAD_PORTS || slot != 0 || !buffer)
+    if (port < 0 || port >= PAD_PORTS || slot != 0 || !buffer || host.open_fails)
         return 0;
     const uint32_t address = ee_addr(buffer);
     if (address == 0 || address % PAD_BUFFER_ALIGNMENT || !ee_ptr(address, PAD_BUFFER_SIZE))
@@ -421,6 +421,7 @@ void pad_host_start(const pad_host_options& options, bool window)
     host.scripted = !options.script.empty() && parse_script(options.script, host.script, error);
     host.window = window;
     host.keyboard_pads = options.keyboard_pads;
+    host.open_fails = options.open_fails;
     if (window)
         window_set_event_hook(pad_host_event);
     if (host.scripted) {

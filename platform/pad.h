@@ -71,6 +71,7 @@ struct pad_host_options {
     std::string script;          // ZEVO_PAD_SCRIPT's text (empty: the host devices)
     int keyboard_pads = 2;       // ZEVO_KEYBOARD_PADS: ports the keyboard serves in a window (0-2)
     bool controllers = true;     // open the SDL game controllers in a window
+    bool open_fails = false;     // ZEVO_PAD_OPEN_FAILS: padPortOpen fails on both ports
 };
 
 // Checks a pad script; on a fault returns false with a message in error.

@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr const char* variables[] = {"ZEVO_HEADLESS", "ZEVO_END_AFTER_VBLANKS", "ZEVO_SHOTS", "ZEVO_PAD_SCRIPT",
-                                     "ZEVO_KEYBOARD_PADS"};
+constexpr const char* variables[] = {"ZEVO_HEADLESS",   "ZEVO_END_AFTER_VBLANKS", "ZEVO_SHOTS",
+                                     "ZEVO_PAD_SCRIPT", "ZEVO_KEYBOARD_PADS",     "ZEVO_PAD_OPEN_FAILS"};
 
 class HostOptions : public ::testing::Test {
 protected:
@@ -62,7 +62,9 @@ TEST_F(HostOptions, GoodValuesAreTakenAndBadOnesRefused)
     setenv("ZEVO_END_AFTER_VBLANKS", "600", 1);
     setenv("ZEVO_SHOTS", "1:a.png,600:b.png", 1);
     setenv("ZEVO_KEYBOARD_PADS", "1", 1);
+    setenv("ZEVO_PAD_OPEN_FAILS", "1", 1);
     ASSERT_TRUE(ee_host_apply_environment(ee_display_output::headless));
+    EXPECT_TRUE(ee_host.pad.open_fails);
     EXPECT_EQ(ee_host.end_after_vblanks, 600u);
     ASSERT_EQ(ee_host.shots.size(), 2u);
     EXPECT_EQ(ee_host.shots[1].vblank, 600u);

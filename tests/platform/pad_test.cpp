@@ -185,6 +185,11 @@ TEST_F(Pad, PortsOpenOnlyOnAnAlignedBufferOfTheProgram)
         EXPECT_EQ(padPortOpen(c.port, c.slot, c.buffer), c.result) << c.port << "/" << c.slot;
     EXPECT_EQ(padGetState(0, 0), PAD_STATE_DISCONN);
     EXPECT_EQ(padGetState(1, 0), PAD_STATE_STABLE);
+
+    pad_host_options broken;
+    broken.open_fails = true;
+    pad_host_start(broken, false);
+    EXPECT_EQ(padPortOpen(0, 0, aligned), 0) << "the host option that breaks the pad library";
 }
 
 TEST_F(Pad, ScriptsWithAFaultAreRefusedWithTheEntry)
@@ -366,9 +371,19 @@ TEST_F(Pad, ControllersPlugInAndOutWithTheirButtonsAndSticks)
     EXPECT_EQ(pressed(r), ps2pad::l2) << "a trigger pulled is L2";
     EXPECT_EQ((std::array<uint8_t, 3>{r[4], r[6], r[7]}), (std::array<uint8_t, 3>{0x80, 0, 255})) << "sticks";
 
+    VirtualController second;
+    pump_events();
+    to_blank(10);
+    EXPECT_EQ(padGetState(1, 0), PAD_STATE_STABLE) << "a second controller takes port 1";
+    second.button(SDL_CONTROLLER_BUTTON_START, true);
+    pump_events();
+    EXPECT_EQ(pressed(read(1)), ps2pad::start);
+    EXPECT_EQ(pressed(read(0)), ps2pad::l2);
+
     controller->unplug();
     pump_events();
     EXPECT_NE(padGetState(0, 0), PAD_STATE_STABLE) << "pulled out";
-    to_blank(10);
+    to_blank(20);
     EXPECT_EQ(padGetState(0, 0), PAD_STATE_DISCONN);
+    EXPECT_EQ(padGetState(1, 0), PAD_STATE_STABLE);
 }
