@@ -55,6 +55,9 @@ extern frontend_options_t frontend_options;
 
 // The emulated console's region: 1 for PAL timing.
 extern uint32_t machine_pal;
+// The overseas bit of the version register: 1 from start-up, changed only by
+// a snapshot load.
+extern uint32_t machine_overseas;
 
 // Two emulated pads of button flags (1 = pressed).  The first release sets
 // A, B, C, the directions and Start; the second adds X, Y, Z and Mode.
