@@ -180,7 +180,7 @@ void cart_clean_text(char* dst, const uint8_t* src, int n)
     *out = 0;
 }
 
-void cart_parse_header()
+void cart_parse_header_common()
 {
     cart_info = {};
     // The header is read from a copy, so an image shorter than its header
@@ -221,15 +221,11 @@ void cart_parse_header()
 
 // Until the image is complete, cart_image stays empty: a failed load leaves
 // no image behind.
-int cart_load_file(char* path)
+void cart_read_file(const char* path)
 {
     if (cart_image.owned)
         std::free(cart_image.data);
     cart_image = {};
-
-    for (char* p = path; *p != 0; ++p)
-        if (*p == '/')
-            *p = '\\';
 
     file_guard file{fioOpen(path, FIO_O_RDONLY)};
     if (file.fd <= 0)
@@ -286,21 +282,10 @@ int cart_load_file(char* path)
     }
 
     cart_image = {buffer.release(), length, 1};
-    cart_parse_header();
+}
 
-    if (frontend_options.region_auto) {
-        if (cart_info.europe)
-            machine_pal = (cart_info.japan || cart_info.usa) ? frontend_options.default_pal : 1;
-        else
-            machine_pal = 0;
-    }
-    console_apply_game_video_mode();
-    machine_reset();
-
-    const uint32_t stored = mem68k_get_be<2>(cart_image.data + 0x18E);
-    if (cart_info.checksum != stored)
-        log_notice("Warning: Checksum does not match in ROM (%04X)", stored);
+void cart_log_loaded()
+{
     log_notice("Loaded '%s'/'%s' (%s %04X %s)", cart_info.name_domestic, cart_info.name_overseas,
                cart_info.product_code, cart_info.checksum, cart_info.country);
-    return 0;
 }

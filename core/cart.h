@@ -56,6 +56,14 @@ extern cart_sram_t cart_sram;
 int cart_load_file(char* path);
 // Fills cart_info from cart_image and sets up cart_sram.
 void cart_parse_header();
+
+// The pieces of cart_load_file and cart_parse_header that both releases
+// share: reading the file at `path` (as given) into cart_image, detected and
+// de-interleaved; the header parse with the country letters J, U and E; the
+// log line of a loaded image.
+void cart_read_file(const char* path);
+void cart_parse_header_common();
+void cart_log_loaded();
 // Copies and cleans a header text field of n bytes into dst (n + 1 bytes).
 void cart_clean_text(char* dst, const uint8_t* src, int n);
 // The 16-bit sum of the big-endian words of the buffer.

@@ -29,3 +29,12 @@ constexpr uint32_t SIX_BUTTON_TIMEOUT = 8192;
 
 // 1 while the PlayStation 2 pad in port 0 holds L2 (the Mode button).
 int pad_mode_held();
+
+// The region the automatic choice prefers for a cartridge that declares
+// several (a region code 0, 2 or 3).
+extern uint32_t region_default;
+
+// The region for a cartridge that declares the countries given, by the
+// automatic choice from the default region; `current` when it declares none
+// that is recognised.
+uint32_t region_choose(uint32_t current, uint32_t preferred, bool japan, bool usa, bool europe);

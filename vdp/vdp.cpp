@@ -138,7 +138,7 @@ void vdp_reset()
     }
 
     vdp_reset_line_events();
-    log_info("VDP: totlines = %d (%s)", vdp_timing.lines_per_frame, machine_pal ? "PAL" : "NTSC");
+    log_info("VDP: totlines = %d (%s)", vdp_timing.lines_per_frame, vdp_timing.fps == 50 ? "PAL" : "NTSC");
 }
 
 void vdp_ctrl_write(uint16_t word)

@@ -74,8 +74,13 @@ void vdp_ctrl_write(uint16_t word);
 void vdp_data_write(uint16_t word);
 uint16_t vdp_data_read();
 uint16_t vdp_read_status();
+// The status read and the timing set-up of either release, given whether the
+// emulated console runs PAL timing (machine_pal in the first release, bit 0
+// of region_code in the second).
+uint16_t vdp_read_status_for(uint32_t pal);
 uint32_t vdp_hcounter();
 void vdp_setup_timing();
+void vdp_setup_timing_for(uint32_t pal);
 void vdp_reset_line_events();
 void vdp_reset_line_events_entry();
 void vdp_end_field();

@@ -18,19 +18,19 @@ constexpr uint32_t RENDER_BEFORE_END = 38; // event 3 before the line end
 
 } // namespace
 
-void vdp_setup_timing()
+void vdp_setup_timing_for(uint32_t pal)
 {
     const bool v30 = vdp_v30();
-    if (!machine_pal && v30)
+    if (!pal && v30)
         ui_emulation_error("Impossible VDP mode - vertical 30 cell NTSC");
 
     vdp_timing_t& t = vdp_timing;
-    t.master_clock = machine_pal ? 53200000 : 53693100;
+    t.master_clock = pal ? 53200000 : 53693100;
     t.clock_68k = t.master_clock / 7;
-    t.fps = machine_pal ? 50 : 60;
-    t.lines_per_frame = machine_pal ? 312 : 262;
+    t.fps = pal ? 50 : 60;
+    t.lines_per_frame = pal ? 312 : 262;
     t.visible_lines = v30 ? 240 : 224;
-    t.first_visible_line = v30 ? 46 : (machine_pal ? 54 : 19);
+    t.first_visible_line = v30 ? 46 : (pal ? 54 : 19);
     t.first_vblank_line = t.first_visible_line + t.visible_lines;
     t.cycles_per_line = t.clock_68k / t.fps / t.lines_per_frame;
 }
@@ -56,10 +56,10 @@ void vdp_end_field()
     vdp_state.odd_frame ^= 1;
 }
 
-uint16_t vdp_read_status()
+uint16_t vdp_read_status_for(uint32_t pal)
 {
     vdp_state_t& v = vdp_state;
-    const uint32_t status = VDP_STATUS_FIFO_EMPTY | (machine_pal ? VDP_STATUS_PAL : 0) |
+    const uint32_t status = VDP_STATUS_FIFO_EMPTY | (pal ? VDP_STATUS_PAL : 0) |
                             (v.dma_busy ? VDP_STATUS_DMA : 0) | (v.hblank ? VDP_STATUS_HBLANK : 0) |
                             (v.vblank ? VDP_STATUS_VBLANK : 0) | (v.odd_frame ? VDP_STATUS_ODD : 0) |
                             (v.collision ? VDP_STATUS_COLLISION : 0) | (v.overflow ? VDP_STATUS_OVERFLOW : 0) |
