@@ -118,10 +118,15 @@ bool parse_long(std::string_view text, long& out)
 
 uint32_t button_bit(std::string_view name)
 {
-    static constexpr const char* names[PAD_BUTTONS] = {"A", "B", "C", "UP", "DOWN", "LEFT", "RIGHT", "START"};
-    for (int i = 0; i < PAD_BUTTONS; ++i)
-        if (name == names[i])
-            return 1u << i;
+    // The first release's three-button pad.
+    static constexpr struct {
+        const char* name;
+        pad_button button;
+    } names[] = {{"A", PAD_A},       {"B", PAD_B},       {"C", PAD_C},         {"UP", PAD_UP},
+                 {"DOWN", PAD_DOWN}, {"LEFT", PAD_LEFT}, {"RIGHT", PAD_RIGHT}, {"START", PAD_START}};
+    for (const auto& n : names)
+        if (name == n.name)
+            return 1u << n.button;
     return 0;
 }
 
