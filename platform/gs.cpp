@@ -63,10 +63,13 @@ struct shade_table_t {
 };
 
 // A fill of pixels lo..hi of a row with one value, not yet written (lo > hi:
-// none); see "Deferred fills".
-struct pending_row_t {
+// none); see "Deferred fills".  A row holds two, the top one written last.
+struct pending_span_t {
     int32_t lo = 0, hi = -1;
     uint32_t value = 0;
+};
+struct pending_row_t {
+    pending_span_t top, under;
 };
 constexpr uint32_t PENDING_ROWS = 2048; // the scissor keeps y below 2048
 struct pending_surface_t {
@@ -200,24 +203,27 @@ inline void fill(uint8_t* p, int32_t n, T value)
 // or writes local memory in any other way settles the fills it may touch
 // first, so local memory always reads as if every fill had been written.
 
-void write_fill(const pending_surface_t& s, int32_t y, const pending_row_t& r)
+void write_fill(const pending_surface_t& s, int32_t y, pending_span_t& r)
 {
+    if (r.lo > r.hi)
+        return;
     uint8_t* p = vram() + s.base + (static_cast<uint32_t>(y) * s.width + static_cast<uint32_t>(r.lo)) * s.bytes;
     if (s.bytes == 4)
         fill(p, r.hi - r.lo + 1, r.value);
     else
         fill(p, r.hi - r.lo + 1, static_cast<uint16_t>(r.value));
+    r = pending_span_t{};
 }
 
-inline bool holds(const pending_row_t& r) { return r.lo <= r.hi; }
+inline bool holds(const pending_span_t& r) { return r.lo <= r.hi; }
+inline bool overlaps(const pending_span_t& r, int32_t lo, int32_t hi) { return holds(r) && lo <= r.hi && r.lo <= hi; }
+inline bool covers(const pending_span_t& r, int32_t lo, int32_t hi) { return holds(r) && r.lo <= lo && hi <= r.hi; }
 
 void settle_row(pending_surface_t& s, int32_t y)
 {
     pending_row_t& r = s.rows[static_cast<size_t>(y)];
-    if (holds(r)) {
-        write_fill(s, y, r);
-        r = pending_row_t{};
-    }
+    write_fill(s, y, r.under);
+    write_fill(s, y, r.top);
 }
 
 // Writes a surface's fills; the surface keeps its place.
@@ -292,31 +298,35 @@ pending_surface_t* claim(uint32_t base, uint32_t width, uint32_t bytes, uint32_t
 void defer_fill(pending_surface_t& s, int32_t y, int32_t lo, int32_t hi, uint32_t value)
 {
     pending_row_t& r = s.rows[static_cast<size_t>(y)];
-    if (holds(r)) {
-        if (r.value == value && lo <= r.hi + 1 && r.lo <= hi + 1) { // joins the pending span
-            r.lo = std::min(r.lo, lo);
-            r.hi = std::max(r.hi, hi);
-            return;
-        }
-        if (lo > r.lo || hi < r.hi) // not all of it overwritten
-            write_fill(s, y, r);
+    const pending_span_t added{lo, hi, value};
+    if (holds(r.top) && r.top.value == value && lo <= r.top.hi + 1 && r.top.lo <= hi + 1) { // joins the top span
+        r.top.lo = std::min(r.top.lo, lo);
+        r.top.hi = std::max(r.top.hi, hi);
+    } else if (!holds(r.top) || covers(added, r.top.lo, r.top.hi)) {
+        r.top = added;
+    } else {
+        write_fill(s, y, r.under);
+        r.under = r.top;
+        r.top = added;
     }
-    r = {lo, hi, value};
+    if (covers(r.top, r.under.lo, r.under.hi))
+        r.under = pending_span_t{};
     s.first = std::min(s.first, y);
     s.last = std::max(s.last, y);
     synth.pending_any = true;
 }
 
-// The pending fill of row y when it covers pixels lo..hi, else null (the
-// part of a fill that overlaps them then written).
-const pending_row_t* covering(pending_surface_t& s, int32_t y, int32_t lo, int32_t hi)
+// The pending fill that row y's pixels lo..hi all hold, else null (the fills
+// that overlap them then written).
+const pending_span_t* covering(pending_surface_t& s, int32_t y, int32_t lo, int32_t hi)
 {
     const pending_row_t& r = s.rows[static_cast<size_t>(y)];
-    if (!holds(r) || hi < r.lo || r.hi < lo)
-        return nullptr;
-    if (r.lo <= lo && hi <= r.hi)
-        return &r;
-    settle_row(s, y);
+    if (covers(r.top, lo, hi))
+        return &r.top;
+    if (!overlaps(r.top, lo, hi) && covers(r.under, lo, hi))
+        return &r.under;
+    if (overlaps(r.top, lo, hi) || overlaps(r.under, lo, hi))
+        settle_row(s, y);
     return nullptr;
 }
 
@@ -324,24 +334,29 @@ const pending_row_t* covering(pending_surface_t& s, int32_t y, int32_t lo, int32
 void settle_overlap(pending_surface_t& s, int32_t y, int32_t lo, int32_t hi)
 {
     const pending_row_t& r = s.rows[static_cast<size_t>(y)];
-    if (holds(r) && lo <= r.hi && r.lo <= hi)
+    if (overlaps(r.top, lo, hi) || overlaps(r.under, lo, hi))
         settle_row(s, y);
 }
 
-// Pixels lo..hi of row y are about to be overwritten, every one of them.
+// Pixels lo..hi of row y are about to be overwritten, every one of them:
+// fills there are cut back, or written when the pixels split one in two.
 void overwritten(pending_surface_t& s, int32_t y, int32_t lo, int32_t hi)
 {
     pending_row_t& r = s.rows[static_cast<size_t>(y)];
-    if (!holds(r) || hi < r.lo || r.hi < lo)
-        return;
-    if (lo <= r.lo && r.hi <= hi)
-        r = pending_row_t{};
-    else if (lo <= r.lo)
-        r.lo = hi + 1;
-    else if (r.hi <= hi)
-        r.hi = lo - 1;
-    else
-        settle_row(s, y);
+    for (pending_span_t* span : {&r.top, &r.under}) {
+        if (!overlaps(*span, lo, hi))
+            continue;
+        if (lo <= span->lo && span->hi <= hi) {
+            *span = pending_span_t{};
+        } else if (lo <= span->lo) {
+            span->lo = hi + 1;
+        } else if (span->hi <= hi) {
+            span->hi = lo - 1;
+        } else {
+            settle_row(s, y);
+            return;
+        }
+    }
 }
 
 // A 16-bit colour widened to RGBA8: each 5-bit field shifted up 3; alpha from
@@ -366,9 +381,16 @@ uint32_t narrow16(uint32_t c)
 
 // ---- Image transfers ----
 
+// Settles the fills that may lie in a w x h rectangle at (x, y) of a buffer.
+void settle_rect(uint32_t base, uint32_t width, uint32_t bpp, uint32_t x, uint32_t y, uint32_t w, uint32_t h)
+{
+    if (synth.pending_any && w && h)
+        settle_range(base + (uint64_t{y} * width + x) * bpp / 8,
+                     base + ((uint64_t{y} + h - 1) * width + x + w) * bpp / 8 + 1);
+}
+
 void transfer_start()
 {
-    settle_all();
     const uint32_t xdir = bits(synth.trxdir, 0, 2);
     const uint32_t dbp = bits(synth.bitbltbuf, 32, 14) * 256, dbw = bits(synth.bitbltbuf, 48, 6) * 64;
     const uint32_t dpsm = bits(synth.bitbltbuf, 56, 6);
@@ -380,6 +402,7 @@ void transfer_start()
         const uint32_t sbp = bits(synth.bitbltbuf, 0, 14) * 256, sbw = std::max(bits(synth.bitbltbuf, 16, 6) * 64, 1u);
         const uint32_t sbpp = format_bits(bits(synth.bitbltbuf, 24, 6));
         const uint32_t sx = bits(synth.trxpos, 0, 11), sy = bits(synth.trxpos, 16, 11);
+        settle_rect(sbp, sbw, sbpp, sx, sy, w, h);
         synth.download.assign((uint64_t{w} * h * sbpp + 7) / 8, 0);
         synth.download_read = 0;
         uint64_t bit = 0;
@@ -399,6 +422,8 @@ void transfer_start()
         const uint32_t spsm = bits(synth.bitbltbuf, 24, 6);
         const uint32_t sx = bits(synth.trxpos, 0, 11), sy = bits(synth.trxpos, 16, 11);
         const uint32_t sbpp = format_bits(spsm), dbpp = format_bits(dpsm);
+        settle_rect(sbp, sbw, sbpp, sx, sy, w, h);
+        settle_rect(dbp, std::max(dbw, 1u), dbpp, dx, dy, w, h);
         for (uint32_t y = 0; y < h; ++y)
             for (uint32_t x = 0; x < w; ++x)
                 store(dbp, std::max(dbw, 1u), dbpp, dx + x, dy + y, load(sbp, sbw, sbpp, sx + x, sy + y));
@@ -407,11 +432,11 @@ void transfer_start()
 
 void transfer_data(const uint8_t* data, uint32_t bytes)
 {
-    settle_all();
     transfer_t& t = synth.trx;
     if (!t.active)
         return;
     const uint32_t bpp = format_bits(t.format);
+    settle_rect(t.address, t.buffer_width, bpp, t.x0, t.y0, t.width, t.height);
     const uint32_t step = std::max(bpp / 8, 1u);
     uint32_t i = 0;
     if (bpp >= 8) {
@@ -894,7 +919,7 @@ void fast_span(const draw_t& d, int32_t lo, int32_t hi, int32_t y, uint32_t z, c
     if (rule == depth_rule::gequal || rule == depth_rule::greater || rule == depth_rule::gequal_keep ||
         rule == depth_rule::greater_keep) {
         const bool equal_passes = rule == depth_rule::gequal || rule == depth_rule::gequal_keep;
-        const pending_row_t* known = d.depth_fills ? covering(*d.depth_fills, y, lo, hi) : nullptr;
+        const pending_span_t* known = d.depth_fills ? covering(*d.depth_fills, y, lo, hi) : nullptr;
         // Over one known depth every pixel passes or none does.
         const bool all_pass = known ? (equal_passes ? z16 >= known->value : z16 > known->value)
                                     : row_passes(depth, n, z16, equal_passes);
@@ -1034,7 +1059,7 @@ void shade_row(const draw_t& d, shade_table_t& st, int32_t lo, int32_t hi, int32
         // Over a row of one colour (a cleared frame buffer) the kept bits are
         // known before the row is drawn: the table resolves them once.
         const uint8_t* frame = vram() + d.fbase + (static_cast<uint32_t>(y) * d.fwidth + static_cast<uint32_t>(lo)) * 4;
-        const pending_row_t* known = d.frame_fills ? covering(*d.frame_fills, y, lo, hi) : nullptr;
+        const pending_span_t* known = d.frame_fills ? covering(*d.frame_fills, y, lo, hi) : nullptr;
         if (known || row_is_uniform(frame, hi - lo + 1)) {
             uint32_t under;
             if (known)
