@@ -14,3 +14,11 @@ struct ui_background_t {
     uint32_t loaded;
 };
 extern ui_background_t ui_background;
+
+// The menu texts, zero-filled, each read from its entry and cut at its size.
+inline constexpr int ui_scroller_capacity = 384;    // one line, 381 used
+inline constexpr int ui_credits_capacity = 4200;    // 105 records of 40 bytes
+inline constexpr int ui_disclaimer_capacity = 1600; // 40 records of 40 bytes, 38 shown
+extern char ui_scroller_text[ui_scroller_capacity];
+extern char ui_credits_text[ui_credits_capacity];
+extern char ui_disclaimer_text[ui_disclaimer_capacity];

@@ -23,3 +23,14 @@ int console_init()
 // Until the menus exist there is nothing to run: the program ends quietly.
 void ui_main_loop() { std::exit(0); }
 void console_apply_game_video_mode() {}
+
+// Until the memory card arrives: no card in the slot, nothing saved.
+#include "frontend/card.h"
+#include "frontend/rom_list.h"
+#include "platform/memcard.h"
+void card_save_options() {}
+int mcGetInfo(int, int, int*, int*, int*) { return MC_NO_CARD; }
+int mcGetDir(int, int, const char*, unsigned, int, mc_dir_entry*) { return MC_NO_CARD; }
+int mcDelete(int, int, const char*) { return MC_NO_CARD; }
+// The cartridge list comes with console start-up.
+ui_rom_list_t ui_rom_list;
