@@ -13,6 +13,7 @@ frontend_options_t frontend_options;
 uint32_t machine_pal = 0;
 pad_state_t pad_state;
 uint32_t ui_menu_active = 0;
+uint32_t ui_quick_slot_valid = 0;
 
 int console_init()
 {
@@ -23,14 +24,10 @@ int console_init()
 // Until the menus exist there is nothing to run: the program ends quietly.
 void ui_main_loop() { std::exit(0); }
 void console_apply_game_video_mode() {}
+// The in-game menu's message boxes come with the in-game menu.
+void ui_show_busy_message(const char*) {}
+void ui_show_message_wait_x(const char*) {}
 
-// Until the memory card arrives: no card in the slot, nothing saved.
-#include "frontend/card.h"
-#include "frontend/rom_list.h"
-#include "platform/memcard.h"
-void card_save_options() {}
-int mcGetInfo(int, int, int*, int*, int*) { return MC_NO_CARD; }
-int mcGetDir(int, int, const char*, unsigned, int, mc_dir_entry*) { return MC_NO_CARD; }
-int mcDelete(int, int, const char*) { return MC_NO_CARD; }
 // The cartridge list comes with console start-up.
+#include "frontend/rom_list.h"
 ui_rom_list_t ui_rom_list;
