@@ -78,15 +78,10 @@ protected:
     // place, every screen as at power-on; a run ends at blank `end_after`.
     void start(const std::string& script, uint64_t end_after = 0)
     {
-        std::string error;
-        ASSERT_TRUE(pad_host_check_script(script, error)) << error;
-        pad_host_start({script, 2, false}, false);
         power_on();
         ui_display_ready = 1;
         ui_menu_active = 1;
-        static void* pad_buffer = ee_alloc(PAD_BUFFER_SIZE, PAD_BUFFER_ALIGNMENT);
-        ASSERT_EQ(padPortOpen(0, 0, pad_buffer), 1);
-        padSetMainMode(0, 0, 1, 0);
+        drive_pad(script);
         ee_host.end_handler = end_run;
         ee_host.end_after_vblanks = end_after;
         ui_background = {test_background(), 1};
@@ -99,6 +94,18 @@ protected:
         ui_options_state = {};
         ui_card_browser_state = {};
         machine_pal = 0;
+    }
+
+    // The pad in port 0 from now on driven by `script` (blanks counted from
+    // power-on), open and in analog mode as start-up leaves it.
+    static void drive_pad(const std::string& script)
+    {
+        std::string error;
+        ASSERT_TRUE(pad_host_check_script(script, error)) << error;
+        pad_host_start({script, 2, false}, false);
+        static void* pad_buffer = ee_alloc(PAD_BUFFER_SIZE, PAD_BUFFER_ALIGNMENT);
+        ASSERT_EQ(padPortOpen(0, 0, pad_buffer), 1);
+        padSetMainMode(0, 0, 1, 0);
     }
 
     static uint64_t blanks() { return ee_kernel_stats().vblanks; }
