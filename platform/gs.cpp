@@ -615,6 +615,10 @@ inline void plot(const draw_t& d, int32_t x, int32_t y, uint32_t z, uint32_t col
 template <typename T>
 inline void fill(uint8_t* p, int32_t n, T value)
 {
+    if (value == static_cast<T>((value & 0xFF) * (static_cast<T>(~T{0}) / 0xFF))) {
+        std::memset(p, value & 0xFF, size_t(n) * sizeof(T)); // one byte repeated (a clear to black)
+        return;
+    }
     constexpr int32_t per_store = 16 / sizeof(T);
     T pattern[per_store];
     std::fill_n(pattern, per_store, value);
