@@ -73,21 +73,13 @@ void draw_window_frame()
     ui_draw_menu_scroller();
 }
 
-int repeat_step()
-{
-    ui_card_browser_state_t& s = ui_card_browser_state;
-    s.countdown = s.repeats < 4 ? 10 : 2;
-    ++s.repeats;
-    return 0;
-}
-
 void draw_rows()
 {
     const ui_card_browser_state_t& s = ui_card_browser_state;
-    for (uint32_t row = 0; row < rows && s.first + row < s.count; ++row) {
-        const card_file_entry& e = s.files[s.first + row];
+    for (uint32_t row = 0; row < rows && s.cursor.first + row < s.count; ++row) {
+        const card_file_entry& e = s.files[s.cursor.first + row];
         const int y = ui_px(94 + 13 * static_cast<int>(row));
-        const uint32_t colour = s.first + row == s.selected ? s.pulse.colour() : ui_colour::item;
+        const uint32_t colour = s.cursor.first + row == s.cursor.selected ? s.pulse.colour() : ui_colour::item;
         text_draw(b, &text_font_small, ui_px(24), ui_px(230), y, 4, colour, "%s", e.name);
         text_draw(b, &text_font_small, ui_px(236), ui_px(300), y, 4, ui_colour::item, "%u", e.size);
     }
@@ -115,7 +107,7 @@ int ui_card_read_list()
         fill_entry(s.files[i], s.listing[i]);
         s.usage += s.files[i].size;
     }
-    s.selected = s.first = s.row = 0;
+    s.cursor.selected = s.cursor.first = s.cursor.row = 0;
     return 0;
 }
 
@@ -195,26 +187,10 @@ int ui_card_browser_input()
         return 1;
     if (pressed & ps2pad::triangle)
         return 2;
-    if (s.countdown > 0)
-        --s.countdown;
-    if (word & ps2pad::down && s.countdown == 0 && s.selected + 1 < s.count) {
-        if (s.row < rows - 1)
-            ++s.row;
-        ++s.selected;
-        if (s.selected > s.first + rows - 1)
-            ++s.first;
-        return repeat_step();
-    }
-    if (word & ps2pad::up && s.countdown == 0 && s.selected > 0) {
-        if (s.row > 0)
-            --s.row;
-        --s.selected;
-        if (s.selected < s.first)
-            --s.first;
-        return repeat_step();
-    }
+    if (s.cursor.move(word, s.count, rows))
+        return 0;
     if (!(word & (ps2pad::up | ps2pad::down)))
-        s.repeats = 0;
+        s.cursor.repeats = 0;
     return 0;
 }
 
@@ -230,7 +206,7 @@ void ui_card_browser()
             if (action == 2)
                 break;
             if (action == 1 && s.count > 0) {
-                const card_file_entry& e = s.files[s.selected];
+                const card_file_entry& e = s.files[s.cursor.selected];
                 if (ui_card_confirm_delete(e.path, e.name) < 0)
                     break;
             }

@@ -48,11 +48,7 @@ uint32_t ui_draw_disclaimer_text();
 
 // ---- ROM list ----
 struct ui_rom_list_screen_t {
-    uint32_t selected;       // index into ui_rom_list
-    uint32_t row;            // the selected entry's row on screen (0-9)
-    uint32_t first;          // the entry shown in row 0
-    uint32_t countdown;      // frames until a held direction moves again
-    uint32_t repeats;        // moves since the direction was pressed
+    ui_list_cursor cursor;   // into ui_rom_list, ten rows
     uint16_t word;           // the pad word of this frame
     uint32_t reopen;         // a ROM was chosen: the main menu opens the list at once
     ui_pulse pulse;
@@ -93,13 +89,9 @@ struct ui_card_browser_state_t {
     card_file_entry files[UI_CARD_FILES];
     mc_dir_entry listing[UI_CARD_FILES];   // the card's listing, as its client writes it
     uint32_t count;          // files listed
-    uint32_t selected;
-    uint32_t first;          // the file shown in row 0
-    uint32_t row;            // the selected file's row (0-7)
+    ui_list_cursor cursor;   // eight rows
     uint32_t usage;          // KB the listed files take
     int32_t free;            // KB free on the card
-    uint32_t countdown;      // frames until a held direction moves again
-    uint32_t repeats;
     uint16_t previous;           // pad word of the list's previous frame
     uint16_t question_previous;  // and of the delete question's
     ui_pulse pulse;

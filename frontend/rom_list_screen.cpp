@@ -16,16 +16,6 @@ constexpr uint32_t rows = 10;
 
 gif_packet_buffer* const b = &ui_packet_buffer;
 
-// After every move or page: the first repeats come 10 frames apart, the
-// later ones every 2 frames.
-int repeat_step()
-{
-    ui_rom_list_screen_t& s = ui_rom_list_screen_state;
-    s.countdown = s.repeats < 4 ? 10 : 2;
-    ++s.repeats;
-    return 0;
-}
-
 void draw_list()
 {
     ui_rom_list_screen_t& s = ui_rom_list_screen_state;
@@ -34,11 +24,11 @@ void draw_list()
     s.pulse.bounce();
     gfx_draw_rect(b, ui_px(x0), ui_px(y0), ui_px(x1), ui_px(y1), 2, ui_colour::body);
     ui_draw_menu_scroller();
-    for (uint32_t row = 0; row < rows && s.first + row < ui_rom_list.count; ++row) {
-        const uint32_t entry = s.first + row;
+    for (uint32_t row = 0; row < rows && s.cursor.first + row < ui_rom_list.count; ++row) {
+        const uint32_t entry = s.cursor.first + row;
         // A file name from the CD is drawn as text, never used as a format.
         text_draw(b, &text_font_small, ui_px(26), ui_px(300), ui_px(82 + 13 * static_cast<int>(row)), 4,
-                  entry == s.selected ? s.pulse.colour() : ui_colour::item, "%s", ui_rom_list.table[entry].name);
+                  entry == s.cursor.selected ? s.pulse.colour() : ui_colour::item, "%s", ui_rom_list.table[entry].name);
     }
 }
 
@@ -52,37 +42,22 @@ int ui_rom_list_input()
         return 1;
     if (word & ps2pad::triangle)
         return 2;
-    if (s.countdown > 0)
-        --s.countdown;
+    ui_list_cursor& c = s.cursor;
     const auto count = static_cast<int64_t>(ui_rom_list.count);
-    if (word & ps2pad::down && s.countdown == 0 && s.selected + 1 < count) {
-        ++s.selected;
-        if (s.row < rows - 1)
-            ++s.row;
-        if (s.selected > s.first + rows - 1)
-            ++s.first;
-        return repeat_step();
-    }
-    if (word & ps2pad::up && s.countdown == 0 && s.selected > 0) {
-        if (s.row > 0)
-            --s.row;
-        --s.selected;
-        if (s.selected < s.first)
-            --s.first;
-        return repeat_step();
-    }
-    if (word & ps2pad::left && s.countdown == 0 && s.first >= 11) {
-        s.first -= 10;
-        s.selected -= 10;
-        return repeat_step();
-    }
-    if (word & ps2pad::right && s.countdown == 0 && s.first < count - 16 && s.selected + 10 < count) {
-        s.first += 10;
-        s.selected += 10;
-        return repeat_step();
+    if (c.move(word, ui_rom_list.count, rows))
+        return 0;
+    const bool left = word & ps2pad::left && c.countdown == 0 && c.first >= 11;
+    const bool right = !left && word & ps2pad::right && c.countdown == 0 && c.first < count - 16 &&
+                       c.selected + 10 < count;
+    if (left || right) {
+        // A page of ten; the cursor keeps its row.
+        c.first = left ? c.first - 10 : c.first + 10;
+        c.selected = left ? c.selected - 10 : c.selected + 10;
+        c.repeat_step();
+        return 0;
     }
     if (!(word & (ps2pad::up | ps2pad::down)))
-        s.repeats = 0;
+        c.repeats = 0;
     return 0;
 }
 
@@ -114,5 +89,5 @@ const char* ui_rom_list_screen()
     ui_draw_menu_scroller();
     text_draw_centred(b, &text_font_big, ui_px(20), ui_px(300), ui_px(140), 4, ui_colour::picture, "Loading ROM...");
     ui_present();
-    return ui_rom_list.table[s.selected].path;
+    return ui_rom_list.table[s.cursor.selected].path;
 }

@@ -44,6 +44,37 @@ void ui_pulse::bounce()
     }
 }
 
+bool ui_list_cursor::move(uint16_t word, uint32_t count, uint32_t rows)
+{
+    if (countdown > 0)
+        --countdown;
+    if (countdown != 0)
+        return false;
+    if (word & ps2pad::down && selected + 1 < count) {
+        ++selected;
+        if (row < rows - 1)
+            ++row;
+        if (selected > first + rows - 1)
+            ++first;
+    } else if (word & ps2pad::up && selected > 0) {
+        --selected;
+        if (row > 0)
+            --row;
+        if (selected < first)
+            --first;
+    } else {
+        return false;
+    }
+    repeat_step();
+    return true;
+}
+
+void ui_list_cursor::repeat_step()
+{
+    countdown = repeats < 4 ? 10 : 2;
+    ++repeats;
+}
+
 void ui_present() { gfx_present_menu_frame(); }
 
 void ui_upload_menu_pictures()

@@ -32,6 +32,22 @@ struct ui_pulse {
     uint32_t colour() const { return static_cast<uint32_t>(value) << 24 | 0x808080; }
 };
 
+// The cursor of a list screen.  A held UP or DOWN moves it at once, then
+// three more times 10 frames apart, then every 2 frames until released.
+struct ui_list_cursor {
+    uint32_t selected;   // the entry
+    uint32_t row;        // its row on screen
+    uint32_t first;      // the entry shown in the top row
+    uint32_t countdown;  // frames until a held direction acts again
+    uint32_t repeats;    // moves since the direction was pressed
+    // One frame of a list of `count` entries, `rows` on screen: lowers the
+    // countdown, then moves by a held DOWN or else UP when it is due; true
+    // when the cursor moved.
+    bool move(uint16_t word, uint32_t count, uint32_t rows);
+    // After each move or page: the countdown to the next.
+    void repeat_step();
+};
+
 struct ui_screen_state_t {
     uint32_t pad_menu_ready;     // the pad in port 0 was stable at the previous read
     uint16_t menu_pad_word;      // the last word pad_read_menu returned
