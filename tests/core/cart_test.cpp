@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -25,10 +26,9 @@ protected:
     void SetUp() override
     {
         start_modules_once();
-        char pattern[] = "/tmp/zevo-cart-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        ASSERT_EQ(fio_set_device_root("cdfs", dir_.c_str()), 0);
+        cd_ = std::make_unique<cdfs_folder>();
+        dir_ = cd_->path();
+        ASSERT_FALSE(dir_.empty());
         saved_options_ = frontend_options;
         saved_pal_ = machine_pal;
     }
@@ -37,7 +37,7 @@ protected:
         cart_unload();
         frontend_options = saved_options_;
         machine_pal = saved_pal_;
-        fs::remove_all(dir_);
+        cd_.reset();
     }
 
     void write_file(const std::string& name, const std::vector<uint8_t>& bytes)
@@ -59,6 +59,7 @@ protected:
         }
     }
 
+    std::unique_ptr<cdfs_folder> cd_;
     std::string dir_;
     frontend_options_t saved_options_{};
     uint32_t saved_pal_ = 0;

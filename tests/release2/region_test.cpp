@@ -11,7 +11,6 @@
 #include "core/cart.h"
 #include "core/mem68k.h"
 #include "frontend/frontend.h"
-#include "platform/fileio.h"
 #include "release2/release2.h"
 #include "tests/core/cart_fixture.h"
 #include "vdp/vdp.h"
@@ -26,10 +25,8 @@ protected:
     void SetUp() override
     {
         start_modules_once();
-        char pattern[] = "/tmp/zevo-rc2-cart-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        ASSERT_EQ(fio_set_device_root("cdfs", dir_.c_str()), 0);
+        ASSERT_FALSE(cd_.path().empty());
+        dir_ = cd_.path();
         saved_options_ = frontend_options;
     }
     void TearDown() override
@@ -40,7 +37,6 @@ protected:
         region_default = 2;
         six_button_mode = 0;
         vdp_reset();
-        fs::remove_all(dir_);
     }
 
     // Writes the image at cdfs "/RoMs/<name>" and loads it by that path.
@@ -58,6 +54,7 @@ protected:
         }
     }
 
+    cdfs_folder cd_;
     std::string dir_;
     frontend_options_t saved_options_;
 };
