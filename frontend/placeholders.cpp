@@ -1,25 +1,29 @@
 // Placeholders for front-end entry points that later work builds.  They do
 // nothing observable.
-#include <cstdio>
 #include <cstdlib>
 
+#include "frontend/console.h"
 #include "frontend/frontend.h"
 #include "frontend/music.h"
-#include "platform/host_region.h"
+#include "frontend/pads.h"
+#include "frontend/video.h"
 
 // Start-up values: region AUTO, frame counter and sound on, line renderer;
 // console_init sets the default region from the console's region.
 frontend_options_t frontend_options;
 uint32_t machine_pal = 0;
-pad_state_t pad_state;
-uint32_t ui_menu_active = 0;
+// A front-end screen owns the display from power-on until the first game.
+uint32_t ui_menu_active = 1;
 
+// The default region until the console's start-up can load the IOP's modules.
 int console_init()
 {
-    frontend_options.default_pal = static_cast<uint32_t>(platform_console_is_pal());
+    console_pal = console_region() == 3 ? 1 : 0;
+    frontend_options.default_pal = console_pal;
     ui_tune_index = 0;
     return 0;
 }
 // Until the menus exist there is nothing to run: the program ends quietly.
 void ui_main_loop() { std::exit(0); }
-void console_apply_game_video_mode() {}
+// The in-game menu: until it exists, SELECT goes straight back to the game.
+void ui_ingame_menu() {}
