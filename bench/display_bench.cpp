@@ -1,6 +1,6 @@
 // The vertical-blank presenter's cost per shown frame: the environment
-// clear, the 8-bit picture and palette upload, the textured sprite and the
-// frame counter through the software GS.
+// clear, the 8-bit picture and palette upload, and the textured, blended
+// 320x224 sprite of a 40-cell NTSC frame through the software GS.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -11,6 +11,8 @@
 #include "frontend/text.h"
 #include "frontend/video.h"
 #include "platform/ee_kernel.h"
+#include "platform/gs.h"
+#include "vdp/vdp.h"
 
 static void BM_PresentOneFrame(benchmark::State& state)
 {
@@ -19,14 +21,24 @@ static void BM_PresentOneFrame(benchmark::State& state)
     ui_menu_active = 0;
     console_init_video();
     frame_ring_reset();
+    frontend_options.renderer = 0;
+    vdp_state.regs[12] = 0x81; // 40 cells
+    vdp_timing.visible_lines = 224;
     text_upload_font(&ui_packet_buffer, &text_font_small, 192);
-    for (int i = 0; i < 4; ++i)
+    // A picture of every colour, black (shown through the blend) among them.
+    for (int i = 0; i < 4; ++i) {
         for (int p = 0; p < 512 * 256; ++p)
             frame_ring.pixels[i][p] = static_cast<uint8_t>(p * 7);
+        for (int c = 0; c < 256; ++c)
+            frame_ring.palettes[i][c] = static_cast<uint16_t>(c * 0x0421 * 3 & 0x7FFF);
+    }
+    const uint64_t drawn = gs_stats().primitives;
     for (auto _ : state) {
         frame_ring_push();
         ee_wait_poll(); // the next blank shows it
     }
+    if (gs_stats().primitives == drawn)
+        state.SkipWithError("the presenter drew nothing");
 }
 BENCHMARK(BM_PresentOneFrame)->Unit(benchmark::kMicrosecond);
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "vdp/render.h"
+#include "vdp/vdp_regs.h"
 
 namespace {
 
@@ -19,18 +20,17 @@ void put_word(uint32_t address, uint16_t value)
 void busy_screen()
 {
     std::memset(&vdp_state, 0, sizeof vdp_state);
-    uint8_t* r = vdp_state.regs;
-    r[1] = 0x44;            // display on
-    r[2] = 0x30;            // plane A at 0xC000
-    r[3] = 0x2C;            // window at 0xB000
-    r[4] = 0x07;            // plane B at 0xE000
-    r[5] = 0x6C;            // sprites at 0xD800
-    r[11] = 0x03;           // per-line horizontal scroll
-    r[12] = 0x01;           // 40 cells
-    r[13] = 0x37;           // horizontal scroll at 0xDC00
-    r[16] = 0x01;           // 64 x 32 cells
-    r[17] = 0x03;           // window on the left, 6 cells
-    r[18] = 0x02;           // and over the top 2 cell rows
+    vdp_set_register(1, 0x44); // display on
+    vdp_set_register(2, 0x30); // plane A at 0xC000
+    vdp_set_register(3, 0x2C); // window at 0xB000
+    vdp_set_register(4, 0x07); // plane B at 0xE000
+    vdp_set_register(5, 0x6C); // sprites at 0xD800
+    vdp_set_register(11, 0x03); // per-line horizontal scroll
+    vdp_set_register(12, 0x01); // 40 cells
+    vdp_set_register(13, 0x37); // horizontal scroll at 0xDC00
+    vdp_set_register(16, 0x01); // 64 x 32 cells
+    vdp_set_register(17, 0x03); // window on the left, 6 cells
+    vdp_set_register(18, 0x02); // and over the top 2 cell rows
     // 512 patterns of pseudo-random pixels, a quarter of them transparent.
     uint32_t seed = 12345;
     for (uint32_t i = 0; i < 512 * 32; ++i) {

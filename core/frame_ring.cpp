@@ -7,6 +7,7 @@
 #include "platform/ee_memory.h"
 #include "platform/gs_regs.h"
 #include "vdp/vdp.h"
+#include "vdp/vdp_regs.h"
 
 frame_ring_t frame_ring = {{}, {}, nullptr, nullptr, 1, 0, 0, 1, 0, 0};
 frame_presenter_t frame_presenter;
@@ -88,7 +89,7 @@ void frame_vsync_handler()
         // The line renderer leaves 8 rows above and 16 columns (40 cells) or
         // 48 columns (32 cells) left of the picture; the cell renderer none.
         const int h = static_cast<int>(vdp_timing.visible_lines);
-        const bool wide = vdp_state.regs[12] & 1;
+        const bool wide = vdp_h40();
         const bool line = frontend_options.renderer == 0;
         const int x0 = wide ? 0 : 32, x1 = wide ? 320 : 288, width = wide ? 320 : 256;
         const int tx0 = line ? (wide ? 16 : 48) : 0, ty0 = line ? 8 : 0;

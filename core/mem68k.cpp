@@ -11,6 +11,7 @@
 #include "frontend/frontend.h"
 #include "sound/sound.h"
 #include "vdp/vdp.h"
+#include "vdp/vdp_regs.h"
 #include "z80/cpuz80.h"
 
 constexpr mem68k_region_t mem68k_region_table[] = {
@@ -104,7 +105,7 @@ uint32_t hv_counter()
 {
     uint32_t v = sched_state.line - vdp_timing.first_visible_line + (sched_state.next_event >= 3 ? 1 : 0);
     v &= 0xFF;
-    if ((vdp_state.regs[12] & 0x06) != 0)
+    if (vdp_interlace_mode() != 0)
         v &= ~1u;
     return ((v << 8) | vdp_hcounter()) & 0xFFFF;
 }

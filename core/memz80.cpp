@@ -55,7 +55,15 @@ constinit memz80_page_table_t memz80_page_table = default_page_table;
 int memz80_init()
 {
     memz80_page_table = default_page_table;
+    if (cpuz80_ram)
+        memz80_map_ram(cpuz80_ram);
     return 0;
+}
+
+void memz80_map_ram(uint8_t* ram)
+{
+    for (uint32_t p = 0; p < 0x40; ++p)
+        memz80_page_table.ram[p] = ram + ((p << 8) & (CPUZ80_RAM_SIZE - 1));
 }
 
 uint8_t memz80_ram_fetch(uint16_t address) { return cpuz80_ram[address & (CPUZ80_RAM_SIZE - 1)]; }

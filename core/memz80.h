@@ -12,12 +12,16 @@ using memz80_store_fn = void (*)(uint16_t address, uint8_t value);
 struct memz80_page_table_t {
     memz80_fetch_fn fetch[256];
     memz80_store_fn store[256];
+    uint8_t* ram[256]; // the RAM's pages (after memz80_map_ram), null elsewhere
 };
 extern memz80_page_table_t memz80_page_table;
 
 // Fills both arrays from the region table; returns 0.  The map never changes
 // afterwards.
 int memz80_init();
+// Points the RAM pages at the Z80 RAM (and its repeat), for a core that reads
+// and writes plain memory itself.
+void memz80_map_ram(uint8_t* ram);
 
 inline uint8_t memz80_fetch(uint16_t address) { return memz80_page_table.fetch[address >> 8](address); }
 inline void memz80_store(uint16_t address, uint8_t value) { memz80_page_table.store[address >> 8](address, value); }

@@ -11,6 +11,7 @@
 #include "frontend/frontend.h"
 #include "sound/sound.h"
 #include "vdp/vdp.h"
+#include "vdp/vdp_regs.h"
 #include "z80/cpuz80.h"
 
 sched_state_t sched_state;
@@ -50,7 +51,7 @@ void line_start()
         sched_links.sound_frame_begin();
     if (line() == first_visible() - 1) {
         vdp.vblank = 0;
-        vdp.hint_counter = vdp.regs[10];
+        vdp.hint_counter = vdp_hint_reload();
     }
     sched.next_event = LINE_VINT;
 }
@@ -60,7 +61,7 @@ void vint_check()
     if (line() == first_vblank()) {
         vdp.vblank = 1;
         vdp.vint_pending = 1;
-        if (vdp.regs[1] & 0x20)
+        if (vdp_vint_enabled())
             sched_links.cpu_interrupt(6);
     }
     sched.next_event = LINE_HBLANK;
@@ -72,13 +73,13 @@ void hblank()
     if (first_visible() <= l && l < first_vblank())
         vdp.hblank = 1;
     if (l == first_visible() - 1 || l > first_vblank())
-        vdp.hint_counter = vdp.regs[10];
+        vdp.hint_counter = vdp_hint_reload();
 
-    if (vdp.regs[0] & 0x10) {
+    if (vdp_hint_enabled()) {
         if (vdp.hint_counter != 0) {
             --vdp.hint_counter;
         } else {
-            vdp.hint_counter = vdp.regs[10];
+            vdp.hint_counter = vdp_hint_reload();
             if (first_visible() - 1 <= l && l < first_vblank() - 1)
                 sched_links.cpu_interrupt(4);
             // The interrupt is timed from the event itself: clocks the 68000

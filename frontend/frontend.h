@@ -34,6 +34,14 @@ extern uint32_t ui_recovery_point_set;
 // START and returns, a fatal one stays on screen for good.
 void ui_show_error(const char* message, int fatal);
 
+// The in-game menu's message boxes over its picture: a busy box that returns
+// at once, and one that waits until CROSS is newly pressed.
+void ui_show_busy_message(const char* text);
+void ui_show_message_wait_x(const char* text);
+
+// 1 while the quick-save slot (machine_snapshot) holds a state of this game.
+extern uint32_t ui_quick_slot_valid;
+
 // The option words the core reads.
 struct frontend_options_t {
     uint32_t region_auto = 1;     // 1: the region follows the cartridge

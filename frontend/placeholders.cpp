@@ -12,12 +12,13 @@
 // console_init sets the default region from the console's region.
 frontend_options_t frontend_options;
 uint32_t machine_pal = 0;
-// A front-end screen owns the display from power-on until the first game.
-uint32_t ui_menu_active = 1;
+uint32_t ui_menu_active = 0;
+uint32_t ui_quick_slot_valid = 0;
 
 // The default region until the console's start-up can load the IOP's modules.
 int console_init()
 {
+    ui_menu_active = 1; // a front-end screen owns the display from power-on
     console_pal = console_region() == 3 ? 1 : 0;
     frontend_options.default_pal = console_pal;
     ui_tune_index = 0;
@@ -27,3 +28,6 @@ int console_init()
 void ui_main_loop() { std::exit(0); }
 // The in-game menu: until it exists, SELECT goes straight back to the game.
 void ui_ingame_menu() {}
+// The in-game menu's message boxes come with the in-game menu.
+void ui_show_busy_message(const char*) {}
+void ui_show_message_wait_x(const char*) {}

@@ -2,14 +2,15 @@
 
 #include <cstring>
 #include <map>
-#include <memory>
+
+#include "platform/host_pages.h"
 
 namespace {
 
 // First-fit allocator over the arena.  Allocation happens at start-up and
 // when pictures are loaded, never on a per-frame path.
 struct ee_memory_t {
-    std::unique_ptr<uint8_t[]> bytes;
+    host_pages bytes;
     std::map<uint32_t, uint32_t> free_blocks; // offset -> length
     std::map<uint32_t, uint32_t> used_blocks; // offset -> length
 };
@@ -18,8 +19,8 @@ ee_memory_t ee_memory;
 uint8_t* arena()
 {
     if (!ee_memory.bytes) {
-        // Zero-filled: pages the program never touches cost nothing.
-        ee_memory.bytes = std::make_unique<uint8_t[]>(EE_RAM_END);
+        // Pages the program never touches cost nothing.
+        ee_memory.bytes = host_pages_zeroed(EE_RAM_END);
         ee_memory.free_blocks[EE_RAM_BASE] = EE_RAM_END - EE_RAM_BASE;
     }
     return ee_memory.bytes.get();

@@ -6,10 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
+#include <type_traits>
 #include <string>
 #include <string_view>
 
@@ -27,6 +31,7 @@ struct device_entry {
     const fio_driver* driver = nullptr;
     void* context = nullptr;
     bool strip_version = false;    // drop an ISO 9660 ";1" suffix
+    fio_medium medium;
 };
 
 struct file_entry {
@@ -34,6 +39,8 @@ struct file_entry {
     const fio_driver* driver = nullptr; // null: host descriptor
     void* context = nullptr;
     int handle = -1;
+    uint64_t capacity = 0;         // of the medium; 0: unlimited
+    std::string root;              // the medium's host folder, when it has a capacity
 };
 
 struct fio_state_t {
@@ -94,6 +101,56 @@ void ensure_ready()
     set_root("cdfs", cd, false);
     set_root("cdrom0", env_or("ZEVO_CDROM0_ROOT", cd), true);
     set_root("mc0", env_or("ZEVO_MC0_ROOT", "mc0"), false);
+    if (device_entry* card = find_device("mc0")) {
+        const std::string size = env_or("ZEVO_MC0_SIZE_KB", "8192");
+        char* end = nullptr;
+        const unsigned long long kb = std::strtoull(size.c_str(), &end, 10);
+        const bool valid = end != nullptr && *end == 0 && kb <= (1ull << 30);
+        card->medium.present = !valid || kb != 0;
+        card->medium.capacity = (valid && kb != 0 ? kb : 8192) * 1024;
+        card->medium.durable = true;
+    }
+}
+
+constexpr uint64_t cluster = 1024;
+
+uint64_t clusters(uint64_t bytes) { return (bytes + cluster - 1) / cluster; }
+
+uint64_t folder_usage(const std::string& root)
+{
+    uint64_t used = 0;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        std::error_code size_ec;
+        if (it->is_regular_file(size_ec)) {
+            const uint64_t size = it->file_size(size_ec);
+            if (!size_ec)
+                used += clusters(size) * cluster;
+        }
+    }
+    return used;
+}
+
+std::string parent_folder(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+// A write of `size` bytes at the file's position must fit the medium.
+bool write_fits(const file_entry& f, int size)
+{
+    if (f.capacity == 0 || size <= 0)
+        return true;
+    struct stat st {};
+    const off_t at = ::lseek(f.handle, 0, SEEK_CUR);
+    if (::fstat(f.handle, &st) != 0 || at < 0)
+        return false;
+    const uint64_t old_end = static_cast<uint64_t>(st.st_size);
+    const uint64_t new_end = std::max(old_end, static_cast<uint64_t>(at) + static_cast<uint64_t>(size));
+    const uint64_t growth = (clusters(new_end) - clusters(old_end)) * cluster;
+    return growth == 0 || folder_usage(f.root) + growth <= f.capacity;
 }
 
 // Splits "device:rest" and finds the device.
@@ -184,15 +241,19 @@ int fioOpen(const char* name, int mode)
         const int h = device->driver->open(device->context, n.c_str(), mode);
         if (h < 0)
             return h;
-        f = {true, device->driver, device->context, h};
+        f = {true, device->driver, device->context, h, 0, {}};
         return slot;
     }
+    if (!device->medium.present)
+        return -ENODEV;
     std::string path;
     if (const int r = host_path(*device, rest, path); r < 0)
         return r;
-    const int flags = host_flags(mode);
+    int flags = host_flags(mode);
     if (flags < 0)
         return -EINVAL;
+    if (device->medium.durable)
+        flags |= O_SYNC;
     const int h = ::open(path.c_str(), flags, 0666);
     if (h < 0)
         return -errno;
@@ -201,7 +262,9 @@ int fioOpen(const char* name, int mode)
         ::close(h);
         return -EISDIR;
     }
-    f = {true, nullptr, nullptr, h};
+    if (device->medium.durable && (flags & O_CREAT))
+        fio_sync_folder(parent_folder(path));
+    f = {true, nullptr, nullptr, h, device->medium.capacity, device->medium.capacity ? device->root : std::string()};
     return slot;
 }
 
@@ -233,6 +296,9 @@ int transfer(int fd, Buffer* buffer, int size, int (*fio_driver::*driver_op)(voi
         const auto op = f->driver->*driver_op;
         return op != nullptr ? op(f->context, f->handle, buffer, size) : -ENOTSUP;
     }
+    if constexpr (std::is_const_v<Buffer>)
+        if (!write_fits(*f, size))
+            return -ENOSPC;
     return clamp_result(host_op(f->handle, buffer, static_cast<size_t>(size)));
 }
 
@@ -268,10 +334,16 @@ int fioMkdir(const char* name)
         const std::string n(rest);
         return device->driver->mkdir != nullptr ? device->driver->mkdir(device->context, n.c_str()) : -ENOTSUP;
     }
+    if (!device->medium.present)
+        return -ENODEV;
     std::string path;
     if (const int r = host_path(*device, rest, path); r < 0)
         return r;
-    return ::mkdir(path.c_str(), 0777) < 0 ? -errno : 0;
+    if (::mkdir(path.c_str(), 0777) < 0)
+        return -errno;
+    if (device->medium.durable)
+        fio_sync_folder(parent_folder(path));
+    return 0;
 }
 
 bool fio_path_parts(std::string_view path, bool strip_version, std::vector<std::string_view>& parts)
@@ -340,4 +412,61 @@ int fio_remove_device(const char* device)
         return -ENODEV;
     *d = device_entry{};
     return 0;
+}
+
+int fio_set_medium(const char* device, const fio_medium& medium)
+{
+    if (device == nullptr)
+        return -EINVAL;
+    ensure_ready();
+    device_entry* d = find_device(device);
+    if (d == nullptr || d->driver != nullptr)
+        return -ENODEV;
+    d->medium = medium;
+    return 0;
+}
+
+int fio_get_medium(const char* device, fio_medium& medium)
+{
+    if (device == nullptr)
+        return -EINVAL;
+    ensure_ready();
+    const device_entry* d = find_device(device);
+    if (d == nullptr || d->driver != nullptr)
+        return -ENODEV;
+    medium = d->medium;
+    return 0;
+}
+
+std::string fio_device_root(const char* device)
+{
+    if (device == nullptr)
+        return {};
+    ensure_ready();
+    const device_entry* d = find_device(device);
+    return d != nullptr && d->driver == nullptr ? d->root : std::string();
+}
+
+int fio_host_path(const char* name, std::string& out)
+{
+    device_entry* device = nullptr;
+    std::string_view rest;
+    if (const int r = split(name, device, rest); r < 0)
+        return r;
+    return device->driver != nullptr ? -ENODEV : host_path(*device, rest, out);
+}
+
+uint64_t fio_device_usage(const char* device)
+{
+    const std::string root = fio_device_root(device);
+    return root.empty() ? 0 : folder_usage(root);
+}
+
+void fio_sync_folder(const std::string& host_folder)
+{
+    const int h = ::open(host_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (h >= 0) {
+        ::fsync(h);
+        ::close(h);
+    }
 }

@@ -9,6 +9,14 @@
 //   "cdrom0:"  ZEVO_CDROM0_ROOT  (default: the cdfs folder); a ";1" version
 //                                suffix on the file name is dropped
 //   "mc0:"     ZEVO_MC0_ROOT     (default "mc0" in the working directory)
+//              ZEVO_MC0_SIZE_KB  size of the memory card in KB (default 8192, an
+//                                8 MB card); 0 leaves the slot empty
+//
+// The memory card's folder behaves as the card: every write reaches the disk
+// before the call returns (a file created or written is never left half
+// written by a crash after the call), a write that would overfill the card is
+// refused whole with -ENOSPC, and with no card in the slot every call on
+// "mc0:" answers -ENODEV.
 //
 // Other devices (such as "vkdata:") are served by drivers that register.
 //
@@ -18,6 +26,8 @@
 // part, or one that names another device or drive, is refused with -EACCES.
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -61,6 +71,28 @@ int fio_register_driver(const char* device, const fio_driver* driver, void* cont
 int fio_set_device_root(const char* device, const char* host_folder);
 // Forgets a device; its open files stay usable until closed.
 int fio_remove_device(const char* device);
+
+// What a host-folder device stands in for: a removable medium that may be
+// absent, of a fixed capacity (0: unlimited, counted in 1 KB clusters), whose
+// writes are synchronous.
+struct fio_medium {
+    bool present = true;
+    uint64_t capacity = 0;
+    bool durable = false;
+};
+// Sets or reads the medium of a host-folder device.  0 or a negative error.
+int fio_set_medium(const char* device, const fio_medium& medium);
+int fio_get_medium(const char* device, fio_medium& medium);
+// The host folder of a host-folder device, or an empty string.
+std::string fio_device_root(const char* device);
+// The host path of "device:path" on a host-folder device; 0 or a negative
+// error (a path that would leave the device's folder is refused).
+int fio_host_path(const char* name, std::string& out);
+// Bytes that the files below the device's folder take, each rounded up to
+// whole 1 KB clusters.
+uint64_t fio_device_usage(const char* device);
+// Makes a removal or creation inside `host_folder` durable (syncs the folder).
+void fio_sync_folder(const std::string& host_folder);
 
 // The parts of a path below a device's root: '/' or '\' separators, empty and
 // "." parts dropped and, with strip_version, an ISO 9660 version suffix

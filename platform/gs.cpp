@@ -1,12 +1,14 @@
 #include "platform/gs.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "platform/gs_regs.h"
+#include "platform/host_pages.h"
 
 namespace {
 
@@ -40,8 +42,28 @@ struct transfer_t {
     uint32_t x, y;     // next pixel, relative to the corner
 };
 
+// A sprite's final colour for each colour-table index: the texture function
+// applied once per table entry instead of once per pixel, with the alpha
+// blend folded in where it reduces to keeping bits of the frame buffer
+// (source alpha 0x80: the fragment; source alpha 0: the frame buffer's colour).
+struct shade_key_t {
+    uint32_t clut_generation, colour, tfx, tcc, abe, blend; // blend: ALPHA's A-D and COLCLAMP
+    bool operator==(const shade_key_t&) const = default;
+};
+struct shade_table_t {
+    shade_key_t key;
+    bool valid;
+    bool masked;     // every entry is (frame & keep) | value
+    bool reads_frame; // some entry keeps frame bits, or the blend is general
+    uint32_t value[256]; // the fragment colour (the whole result when masked)
+    uint32_t keep[256];  // frame buffer bits kept
+    bool resolved_valid;
+    uint32_t resolved_under;  // a frame buffer colour under the sprite
+    uint32_t resolved[256];   // the result over resolved_under
+};
+
 struct gs_state_t {
-    std::unique_ptr<uint8_t[]> vram = std::make_unique<uint8_t[]>(GS_LOCAL_MEMORY_SIZE);
+    host_pages vram = host_pages_zeroed(GS_LOCAL_MEMORY_SIZE);
     // Privileged registers.
     uint64_t pmode, smode1, smode2, dispfb1, display1, dispfb2, display2, bgcolor, csr, imr, busdir;
     // General registers that are not per context.
@@ -54,6 +76,8 @@ struct gs_state_t {
     uint32_t clut_rgba[256]; // the table as sampled: 16-bit entries widened with clut_texa
     uint64_t clut_texa;
     bool clut_stale;
+    uint32_t clut_generation; // counts the expansions of clut_rgba
+    shade_table_t shades;     // clut_rgba through the last textured sprite's state
     gs_vertex_t queue[3];
     uint32_t queued;
     gif_state_t gif;
@@ -342,6 +366,14 @@ void load_clut(uint64_t tex0)
 
 // ---- Fragment pipeline ----
 
+// The depth test of the fast path, fixed for a primitive.
+enum class depth_rule : uint8_t {
+    none,           // no test, no write
+    write,          // always passes, depth written
+    never,          // nothing drawn
+    gequal, greater, gequal_keep, greater_keep, // tested, then written (or kept)
+};
+
 struct draw_t {
     // Frame and depth buffers.
     uint32_t fbase, fwidth, fbpp, fformat, fbmsk;
@@ -356,6 +388,7 @@ struct draw_t {
     uint32_t fba;
     bool tme, fst, iip;
     bool fast;          // CT32 frame, 16-bit depth, no alpha test or masks, inside memory
+    depth_rule rule;    // the depth test and write of the fast path
     bool standard_blend; // (Cs - Cd) x As / 128 + Cd
     texture_t tex;
 };
@@ -403,12 +436,23 @@ draw_t draw_setup()
                 synth.clut_rgba[i] = synth.clut_is16 ? widen16(synth.clut16[i], synth.texa) : synth.clut[i];
             synth.clut_texa = synth.texa;
             synth.clut_stale = false;
+            ++synth.clut_generation;
         }
     }
     const uint64_t rows_end = uint64_t{static_cast<uint32_t>(std::max(d.sy1, 0)) + 1} * d.fwidth;
     d.fast = d.fbpp == 32 && d.zbpp == 16 && !d.ate && !d.fbmsk && !d.fba &&
              d.fbase + rows_end * 4 <= GS_LOCAL_MEMORY_SIZE && d.zbase + rows_end * 2 <= GS_LOCAL_MEMORY_SIZE;
     d.standard_blend = d.a == 0 && d.b == 1 && d.c == 0 && d.d == 1;
+    if (!d.zte)
+        d.rule = depth_rule::none;
+    else if (d.ztst == gs::ZTST_NEVER)
+        d.rule = depth_rule::never;
+    else if (d.ztst == gs::ZTST_ALWAYS)
+        d.rule = d.zwrite ? depth_rule::write : depth_rule::none;
+    else if (d.ztst == gs::ZTST_GEQUAL)
+        d.rule = d.zwrite ? depth_rule::gequal : depth_rule::gequal_keep;
+    else
+        d.rule = d.zwrite ? depth_rule::greater : depth_rule::greater_keep;
     return d;
 }
 
@@ -561,6 +605,105 @@ inline void plot(const draw_t& d, int32_t x, int32_t y, uint32_t z, uint32_t col
         store(d.zbase, d.fwidth, d.zbpp, static_cast<uint32_t>(x), static_cast<uint32_t>(y), z);
 }
 
+// ---- Rows of the fast path ----
+//
+// A row's depth test and write are fixed at compile time, so the loop over
+// its pixels does no per-pixel dispatch; the final colour of pixel i comes
+// from shade(i, frame) (the frame buffer's word read only when ReadsFrame).
+
+// Stores n copies of a value, sixteen bytes at a time.
+template <typename T>
+inline void fill(uint8_t* p, int32_t n, T value)
+{
+    if (value == static_cast<T>((value & 0xFF) * (static_cast<T>(~T{0}) / 0xFF))) {
+        std::memset(p, value & 0xFF, size_t(n) * sizeof(T)); // one byte repeated (a clear to black)
+        return;
+    }
+    constexpr int32_t per_store = 16 / sizeof(T);
+    T pattern[per_store];
+    std::fill_n(pattern, per_store, value);
+    int32_t i = 0;
+#pragma GCC unroll 4
+    for (; i + per_store <= n; i += per_store)
+        std::memcpy(p + i * sizeof(T), pattern, 16);
+    for (; i < n; ++i)
+        std::memcpy(p + i * sizeof(T), &value, sizeof(T));
+}
+
+// The shade is taken by value: a local copy stays in registers, where one
+// reached through a reference would be reloaded after every store.
+template <depth_rule Rule, bool ReadsFrame, typename Shade>
+inline void fast_row(uint8_t* frame, uint8_t* depth, int32_t n, uint16_t z16, Shade shade)
+{
+    if constexpr (Rule == depth_rule::write)
+        fill(depth, n, z16); // every pixel passes: the depths first, then the colours
+#pragma GCC unroll 4
+    for (int32_t i = 0; i < n; ++i, frame += 4, depth += 2) {
+        if constexpr (Rule != depth_rule::none && Rule != depth_rule::write) {
+            uint16_t stored;
+            std::memcpy(&stored, depth, 2);
+            constexpr bool equal_passes = Rule == depth_rule::gequal || Rule == depth_rule::gequal_keep;
+            if (equal_passes ? z16 < stored : z16 <= stored)
+                continue;
+        }
+        if constexpr (Rule == depth_rule::gequal || Rule == depth_rule::greater)
+            std::memcpy(depth, &z16, 2);
+        uint32_t dest = 0;
+        if constexpr (ReadsFrame)
+            std::memcpy(&dest, frame, 4);
+        const uint32_t colour = shade(i, dest);
+        std::memcpy(frame, &colour, 4);
+    }
+}
+
+// Whether every stored depth of a row surely passes the test (a row drawn
+// over a cleared depth buffer): the row then needs no test per pixel.  The
+// bitwise or of the depths bounds their maximum from above, four at a time.
+inline bool row_passes(const uint8_t* depth, int32_t n, uint16_t z16, bool equal_passes)
+{
+    uint64_t any = 0;
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        uint64_t four;
+        std::memcpy(&four, depth + 2 * i, 8);
+        any |= four;
+    }
+    for (; i < n; ++i) {
+        uint16_t stored;
+        std::memcpy(&stored, depth + 2 * i, 2);
+        any |= stored;
+    }
+    const auto bound = static_cast<uint16_t>(any | any >> 16 | any >> 32 | any >> 48);
+    return equal_passes ? bound <= z16 : bound < z16;
+}
+
+// Pixels lo..hi of row y (inside the scissor) through the fast path.
+template <bool ReadsFrame, typename Shade>
+void fast_span(const draw_t& d, int32_t lo, int32_t hi, int32_t y, uint32_t z, const Shade& shade)
+{
+    const uint32_t start = static_cast<uint32_t>(y) * d.fwidth + static_cast<uint32_t>(lo);
+    uint8_t* frame = vram() + d.fbase + start * 4;
+    uint8_t* depth = vram() + d.zbase + start * 2;
+    const int32_t n = hi - lo + 1;
+    const uint16_t z16 = static_cast<uint16_t>(std::min(z, 0xFFFFu));
+    depth_rule rule = d.rule;
+    if (rule == depth_rule::gequal || rule == depth_rule::greater || rule == depth_rule::gequal_keep ||
+        rule == depth_rule::greater_keep) {
+        const bool equal_passes = rule == depth_rule::gequal || rule == depth_rule::gequal_keep;
+        if (row_passes(depth, n, z16, equal_passes))
+            rule = rule == depth_rule::gequal || rule == depth_rule::greater ? depth_rule::write : depth_rule::none;
+    }
+    switch (rule) {
+    case depth_rule::none: fast_row<depth_rule::none, ReadsFrame>(frame, depth, n, z16, shade); break;
+    case depth_rule::write: fast_row<depth_rule::write, ReadsFrame>(frame, depth, n, z16, shade); break;
+    case depth_rule::never: break;
+    case depth_rule::gequal: fast_row<depth_rule::gequal, ReadsFrame>(frame, depth, n, z16, shade); break;
+    case depth_rule::greater: fast_row<depth_rule::greater, ReadsFrame>(frame, depth, n, z16, shade); break;
+    case depth_rule::gequal_keep: fast_row<depth_rule::gequal_keep, ReadsFrame>(frame, depth, n, z16, shade); break;
+    case depth_rule::greater_keep: fast_row<depth_rule::greater_keep, ReadsFrame>(frame, depth, n, z16, shade); break;
+    }
+}
+
 // A row of pixels lo..hi (inside the scissor) at one depth, the colour of
 // pixel x given by colour_at(x).
 template <typename ColourAt>
@@ -571,12 +714,112 @@ inline void plot_row(const draw_t& d, int32_t lo, int32_t hi, int32_t y, uint32_
             plot(d, x, y, z, colour_at(x));
         return;
     }
-    const uint32_t start = static_cast<uint32_t>(y) * d.fwidth + static_cast<uint32_t>(lo);
-    uint8_t* frame = vram() + d.fbase + start * 4;
-    uint8_t* depth = vram() + d.zbase + start * 2;
-    const uint16_t z16 = static_cast<uint16_t>(std::min(z, 0xFFFFu));
-    for (int32_t x = lo; x <= hi; ++x, frame += 4, depth += 2)
-        plot_fast(d, frame, depth, z16, [&] { return colour_at(x); });
+    if (d.abe)
+        fast_span<true>(d, lo, hi, y, z, [&d, &colour_at, lo](int32_t i, uint32_t dest) { return blend(d, colour_at(lo + i), dest); });
+    else
+        fast_span<false>(d, lo, hi, y, z, [&colour_at, lo](int32_t i, uint32_t) { return colour_at(lo + i); });
+}
+
+// A row of one colour: without blending or a depth test, two fills.
+void flat_row(const draw_t& d, int32_t lo, int32_t hi, int32_t y, uint32_t z, uint32_t colour)
+{
+    if (d.fast && !d.abe && (d.rule == depth_rule::none || d.rule == depth_rule::write)) {
+        const uint32_t start = static_cast<uint32_t>(y) * d.fwidth + static_cast<uint32_t>(lo);
+        fill(vram() + d.fbase + start * 4, hi - lo + 1, colour);
+        if (d.rule == depth_rule::write)
+            fill(vram() + d.zbase + start * 2, hi - lo + 1, static_cast<uint16_t>(std::min(z, 0xFFFFu)));
+        return;
+    }
+    plot_row(d, lo, hi, y, z, [colour](int32_t) { return colour; });
+}
+
+// The shade table of an indexed texture drawn in vertex colour colour,
+// rebuilt only when the colour table or the drawing state changed.
+shade_table_t& shade_table(const draw_t& d, uint32_t colour)
+{
+    const shade_key_t key{synth.clut_generation, colour, d.tex.tfx, d.tex.tcc, d.abe,
+                          d.a | d.b << 2 | d.c << 4 | d.d << 6 | d.fix << 8 | uint32_t{d.colclamp} << 16};
+    shade_table_t& st = synth.shades;
+    if (st.valid && st.key == key)
+        return st;
+    st.key = key;
+    st.valid = true;
+    st.resolved_valid = false;
+    st.masked = true;
+    st.reads_frame = false;
+    for (uint32_t k = 0; k < 256; ++k) {
+        st.value[k] = texture_function(d, colour, synth.clut_rgba[k]);
+        st.keep[k] = 0;
+        if (!d.abe)
+            continue;
+        // The standard blend (Cs - Cd) x As / 128 + Cd gives Cs for As = 0x80
+        // and Cd for As = 0, whatever the clamping; other alphas really blend.
+        const uint32_t alpha = st.value[k] >> 24;
+        if (d.standard_blend && alpha == 0x80)
+            continue;
+        st.reads_frame = true;
+        if (d.standard_blend && alpha == 0)
+            st.keep[k] = 0x00FFFFFF;
+        else
+            st.masked = false;
+    }
+    if (st.masked)
+        for (uint32_t k = 0; k < 256; ++k)
+            st.value[k] &= ~st.keep[k];
+    return st;
+}
+
+// Whether the n words of a row all hold the first one's value (a row of a
+// cleared frame buffer), two at a time.
+inline bool row_is_uniform(const uint8_t* frame, int32_t n)
+{
+    uint32_t first;
+    std::memcpy(&first, frame, 4);
+    const uint64_t pair = first | uint64_t{first} << 32;
+    uint64_t differ = 0;
+    int32_t i = 0;
+    for (; i + 2 <= n; i += 2) {
+        uint64_t two;
+        std::memcpy(&two, frame + 4 * i, 8);
+        differ |= two ^ pair;
+    }
+    if (i < n) {
+        uint32_t last;
+        std::memcpy(&last, frame + 4 * i, 4);
+        differ |= last ^ first;
+    }
+    return differ == 0;
+}
+
+// A sprite row of an indexed texture: index_at(i) is pixel i's texel index.
+template <typename IndexAt>
+void shade_row(const draw_t& d, shade_table_t& st, int32_t lo, int32_t hi, int32_t y, uint32_t z, IndexAt index_at)
+{
+    if (!st.reads_frame) {
+        fast_span<false>(d, lo, hi, y, z, [value = st.value, index_at](int32_t i, uint32_t) { return value[index_at(i)]; });
+    } else if (st.masked) {
+        // Over a row of one colour (a cleared frame buffer) the kept bits are
+        // known before the row is drawn: the table resolves them once.
+        const uint8_t* frame = vram() + d.fbase + (static_cast<uint32_t>(y) * d.fwidth + static_cast<uint32_t>(lo)) * 4;
+        if (row_is_uniform(frame, hi - lo + 1)) {
+            uint32_t under;
+            std::memcpy(&under, frame, 4);
+            if (!st.resolved_valid || st.resolved_under != under) {
+                for (uint32_t k = 0; k < 256; ++k)
+                    st.resolved[k] = (under & st.keep[k]) | st.value[k];
+                st.resolved_under = under;
+                st.resolved_valid = true;
+            }
+            fast_span<false>(d, lo, hi, y, z, [resolved = st.resolved, index_at](int32_t i, uint32_t) { return resolved[index_at(i)]; });
+            return;
+        }
+        fast_span<true>(d, lo, hi, y, z, [value = st.value, keep = st.keep, index_at](int32_t i, uint32_t dest) {
+            const uint32_t k = index_at(i);
+            return (dest & keep[k]) | value[k];
+        });
+    } else {
+        fast_span<true>(d, lo, hi, y, z, [&d, value = st.value, index_at](int32_t i, uint32_t dest) { return blend(d, value[index_at(i)], dest); });
+    }
 }
 
 // Interpolated fragment attributes.
@@ -694,7 +937,7 @@ void draw_triangle(const draw_t& d, const gs_vertex_t& v0, const gs_vertex_t& v1
     if (!d.iip && !d.tme && v0.z == v1.z && v1.z == v2.z) {
         // Nothing varies across the triangle (clears, flat rectangles).
         for_each_covered([&](int32_t lo, int32_t hi, int32_t y, const int64_t*) {
-            plot_row(d, lo, hi, y, v0.z, [flat](int32_t) { return flat; });
+            flat_row(d, lo, hi, y, v0.z, flat);
         });
         return;
     }
@@ -730,7 +973,7 @@ void draw_sprite(const draw_t& d, const gs_vertex_t& a, const gs_vertex_t& b)
     const uint32_t z = b.z;
     if (!d.tme) {
         for (int32_t y = y0; y <= y1; ++y)
-            plot_row(d, x0, x1, y, z, [colour](int32_t) { return colour; });
+            flat_row(d, x0, x1, y, z, colour);
         return;
     }
     const int64_t dx = r.x - l.x, dy = bo.y - t.y;
@@ -740,18 +983,49 @@ void draw_sprite(const draw_t& d, const gs_vertex_t& a, const gs_vertex_t& b)
         return from + (n >= 0 ? n / span : -((-n + span - 1) / span));
     };
     // The texel column of each pixel column, computed once.
-    std::vector<uint32_t> columns;
+    std::array<uint32_t, 2048> columns; // the scissor keeps x below 2048
+    const int32_t n = x1 - x0 + 1;
+    uint32_t last_column = 0;
+    bool contiguous = true; // a 1:1 sprite: one texel column after the other
     if (d.fst)
-        for (int32_t x = x0; x <= x1; ++x) {
-            const auto u = static_cast<int32_t>(step(l.u, r.u, int64_t{x} * 16 - l.x, dx) >> 4);
-            columns.push_back(static_cast<uint32_t>(wrap(u, d.tex.tw, d.tex.wms, d.tex.minu, d.tex.maxu)));
+        for (int32_t i = 0; i < n; ++i) {
+            const auto u = static_cast<int32_t>(step(l.u, r.u, int64_t{x0 + i} * 16 - l.x, dx) >> 4);
+            columns[i] = static_cast<uint32_t>(wrap(u, d.tex.tw, d.tex.wms, d.tex.minu, d.tex.maxu));
+            last_column = std::max(last_column, columns[i]);
+            contiguous = contiguous && columns[i] == columns[0] + static_cast<uint32_t>(i);
         }
+    const uint32_t* column = columns.data();
+    const bool indexed = d.tex.format == gs::PSMT8 || d.tex.format == gs::PSMT4;
+    shade_table_t* shades = d.fast && d.fst && indexed ? &shade_table(d, colour) : nullptr;
     for (int32_t y = y0; y <= y1; ++y) {
         const int64_t py = int64_t{y} * 16 - t.y;
         const int64_t v = step(t.v, bo.v, py, dy);
         const auto row = static_cast<uint32_t>(wrap(static_cast<int32_t>(v >> 4), d.tex.th, d.tex.wmt, d.tex.minv, d.tex.maxv));
+        if (shades) {
+            // Texel indices read straight from the row while it lies inside local memory.
+            const uint64_t first = uint64_t{row} * d.tex.width;
+            if (d.tex.format == gs::PSMT8 && d.tex.base + first + last_column < GS_LOCAL_MEMORY_SIZE) {
+                const uint8_t* texels = vram() + d.tex.base + first;
+                if (contiguous) {
+                    const uint8_t* run = texels + column[0];
+                    shade_row(d, *shades, x0, x1, y, z, [run](int32_t i) { return run[i]; });
+                } else {
+                    shade_row(d, *shades, x0, x1, y, z, [texels, column](int32_t i) { return texels[column[i]]; });
+                }
+            } else if (d.tex.format == gs::PSMT4 && (uint64_t{d.tex.base} * 2 + first + last_column) / 2 < GS_LOCAL_MEMORY_SIZE) {
+                const uint8_t* m = vram();
+                const uint64_t nibbles = uint64_t{d.tex.base} * 2 + first;
+                shade_row(d, *shades, x0, x1, y, z, [m, nibbles, column](int32_t i) {
+                    const uint64_t at = nibbles + column[i];
+                    return (m[at >> 1] >> ((at & 1) * 4)) & 0xFu;
+                });
+            } else {
+                shade_row(d, *shades, x0, x1, y, z,
+                          [&](int32_t i) { return load(d.tex.base, d.tex.width, d.tex.bpp, column[i], row); });
+            }
+            continue;
+        }
         if (d.fst) {
-            const uint32_t* column = columns.data();
             plot_row(d, x0, x1, y, z, [&](int32_t x) { return texture_function(d, colour, texel(d.tex, column[x - x0], row)); });
             continue;
         }
@@ -946,21 +1220,35 @@ void gif_quadword(const uint8_t* q)
             write(next_reg(), hi);
         break;
     }
-    default: // IMAGE (and the disabled mode 3, treated alike)
-        transfer_data(q, 16);
-        ++synth.stats.transfer_qwords;
-        if (--g.nloop == 0)
-            g.active = false;
-        break;
+    default: break; // IMAGE: see gif_image
     }
+}
+
+// An IMAGE tag's quadwords (and those of the disabled mode 3, treated alike),
+// as many as are there, go to the transfer at once; returns how many it took.
+uint32_t gif_image(const uint8_t* q, uint32_t count)
+{
+    gif_state_t& g = synth.gif;
+    const uint32_t n = std::min(count, g.nloop);
+    transfer_data(q, 16 * n);
+    synth.stats.transfer_qwords += n;
+    g.nloop -= n;
+    g.active = g.nloop != 0;
+    return n;
 }
 
 } // namespace
 
 void gs_gif_write(const uint8_t* quadwords, uint32_t count)
 {
-    for (uint32_t i = 0; i < count; ++i)
-        gif_quadword(quadwords + 16 * i);
+    for (uint32_t i = 0; i < count;) {
+        if (synth.gif.active && synth.gif.flg >= gs::GIF_IMAGE) {
+            i += gif_image(quadwords + 16 * i, count - i);
+        } else {
+            gif_quadword(quadwords + 16 * i);
+            ++i;
+        }
+    }
 }
 
 void gs_priv_write64(uint32_t address, uint64_t value)
@@ -1032,9 +1320,16 @@ gs_picture gs_read_buffer(uint32_t address, uint32_t buffer_width, uint32_t form
     gs_picture p{width, height, std::vector<uint32_t>(size_t{width} * height)};
     const uint32_t bpp = format_bits(format);
     const bool depth = (format & 0x30) == 0x30;
+    const uint32_t stride = std::max(buffer_width, 1u);
+    if (bpp == 32 && (address & 3) == 0 && uint64_t{address} + (uint64_t{y + height} * stride + x + width) * 4 <= GS_LOCAL_MEMORY_SIZE) {
+        // Whole rows of 32-bit words, as stored.
+        for (uint32_t j = 0; j < height; ++j)
+            std::memcpy(&p.pixels[size_t{j} * width], vram() + address + (uint64_t{y + j} * stride + x) * 4, size_t{width} * 4);
+        return p;
+    }
     for (uint32_t j = 0; j < height; ++j)
         for (uint32_t i = 0; i < width; ++i) {
-            uint32_t v = load(address, std::max(buffer_width, 1u), bpp, x + i, y + j);
+            uint32_t v = load(address, stride, bpp, x + i, y + j);
             if (!depth && bpp == 16)
                 v = widen16(v, 0) | ((v >> 15) & 1) * 0x80000000u;
             else if (!depth && bpp == 8)
@@ -1060,6 +1355,12 @@ gs_picture gs_read_display()
                                          bits(synth.dispfb1, 43, 11), width, height);
     const bool fixed_alpha = bits(synth.pmode, 5, 1);
     const uint32_t alp = bits(synth.pmode, 8, 8);
+    if (fixed_alpha && alp == 255) {
+        // The frame buffer alone.
+        for (size_t i = 0; i < out.pixels.size(); ++i)
+            out.pixels[i] = fb.pixels[i] | 0xFF000000u;
+        return out;
+    }
     for (size_t i = 0; i < out.pixels.size(); ++i) {
         const uint32_t c = fb.pixels[i];
         const uint32_t a = fixed_alpha ? alp : std::min((c >> 24) * 2, 255u);

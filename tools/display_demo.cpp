@@ -12,6 +12,7 @@
 #include "frontend/video.h"
 #include "platform/ee_kernel.h"
 #include "vdp/vdp.h"
+#include "vdp/vdp_regs.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ int main(int argc, char** argv)
     const long frames = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 600;
     ui_menu_active = 0;
     console_init_video();
-    vdp_state.regs[12] = 0x81;
+    vdp_set_register(12, 0x81); // 40 cells
     text_upload_font(&ui_packet_buffer, &text_font_small, 192);
     gfx_packet_flush(&ui_packet_buffer);
     for (long f = 0; f < frames; ++f) {

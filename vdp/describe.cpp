@@ -8,7 +8,7 @@ using namespace vdp_render;
 
 uint32_t vdp_dump_sprites()
 {
-    const uint32_t table = (vdp_state.regs[5] & 0x7Fu) * 512;
+    const uint32_t table = vdp_sprite_base();
     log_notice("SPRITE DUMP: (base=vram+%X)", table);
     // Links reach 128 sprites; a list that comes back to one already
     // described loops and ends there.
@@ -37,20 +37,21 @@ uint32_t vdp_dump_sprites()
 
 void vdp_describe()
 {
-    const uint8_t* regs = vdp_state.regs;
-    const uint32_t hsize = regs[16] & 3;
-    const uint32_t vsize = regs[16] >> 4 & 3;
+    // Sizes as 32 cells per code step (code 2 as 96), as the older layer
+    // renderer's heights are.
+    const uint32_t hsize = vdp_plane_width_code();
+    const uint32_t vsize = vdp_plane_height_code();
     const uint32_t width = 32 * hsize + 32;
-    const uint32_t mode = regs[11] & 3;
+    const uint32_t mode = vdp_hscroll_mode();
     log_notice("VDP description:");
     log_notice("  hsize = %d (ie. width=%d)", hsize, width);
     log_notice("  vsize = %d (ie. width=%d)", vsize, 32 * vsize + 32);
     log_notice("  hmode = %d (0=full, 2=cell, 3=line)", mode);
-    log_notice("  vmode = %d (0=full, 1=2cell", regs[11] >> 2 & 1);
+    log_notice("  vmode = %d (0=full, 1=2cell", vdp_column_vscroll() ? 1 : 0);
 
     for (uint32_t plane = 0; plane < 2; ++plane) {
-        const uint32_t names = plane == 0 ? (regs[2] & 0x38u) * 1024 : (regs[4] & 7u) * 8192;
-        const uint32_t hscroll = (regs[13] & 0x3Fu) * 1024 + 2 * plane;
+        const uint32_t names = plane == 0 ? vdp_plane_a_base() : vdp_plane_b_base();
+        const uint32_t hscroll = vdp_hscroll_base() + 2 * plane;
         log_notice("  Layer %s:", plane == 0 ? "A" : "B");
         log_notice("    Pattern data @ vram+%08X", names);
         log_notice("    Hscroll data @ vram+%08X", hscroll);

@@ -1,6 +1,7 @@
 // Colour RAM into the display's 16-bit palette (red bits 0-4, green 5-9,
 // blue 10-14) with the highlighted and shadowed copies of every colour.
 #include "vdp/render.h"
+#include "vdp/vdp_regs.h"
 
 void vdp_convert_palette(uint16_t* palette)
 {
@@ -18,7 +19,7 @@ void vdp_convert_palette(uint16_t* palette)
         vdp_state.cram_dirty[i] = 0;
     }
     // Colour 0 of every palette line shows the backdrop.
-    const uint16_t backdrop = palette[vdp_state.regs[7] & 63];
+    const uint16_t backdrop = palette[vdp_backdrop()];
     for (uint32_t line = 0; line < 4; ++line)
         palette[16 * line] = backdrop;
 }

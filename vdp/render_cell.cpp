@@ -20,11 +20,13 @@ namespace {
 constexpr int32_t kWidth = 320;
 constexpr uint32_t kMaxChain = 80;
 constexpr uint32_t kCellRows = 29;
-// Plane sizes in cells by register 16 code; the size in pixels minus 1 is
-// used as the wrap mask.
+// Plane sizes in cells by size code; the size in pixels minus 1 is used as
+// the wrap mask.  Code 2, which is no console size, reads as 96 cells here,
+// as 64 in the line renderer and as 32 wide in the older layer renderer:
+// each renderer keeps the reading its reference pictures were made with.
 constexpr uint32_t kPlaneCells[4] = {32, 64, 96, 128};
 
-int32_t picture_height() { return (vdp_state.regs[1] & 8) ? 240 : 224; }
+int32_t picture_height() { return vdp_v30() ? 240 : 224; }
 
 // Operator colours of palette line 3: 14 highlights, 15 shadows the pixel
 // below; other colours are plain.
@@ -103,11 +105,14 @@ constexpr std::array<PlotFn, sizeof...(F)> make_plotters(std::index_sequence<F..
 constexpr auto kPlotters = make_plotters(std::make_index_sequence<8>{});
 
 // Plane A is left out when the window registers say the window covers it.
+// This renderer draws no window: rather than decode the window's rows and
+// columns as the line renderer does, it recognises the few whole register
+// values that hide plane A completely, unused bits included.
 bool window_covers_screen()
 {
-    const uint8_t r17 = vdp_state.regs[17];
-    const uint8_t r18 = vdp_state.regs[18];
-    const uint32_t columns = (vdp_state.regs[12] & 1) ? 80 : 64;
+    const uint32_t r17 = vdp_window_h_register();
+    const uint32_t r18 = vdp_window_v_register();
+    const uint32_t columns = vdp_h40() ? 80 : 64;
     return (r18 == 0x9F && (r17 == 0x9F || r17 == 0x80)) || r18 == 0x80 ||
            (r18 == 0 && r17 > columns);
 }
@@ -125,28 +130,27 @@ void vdp_plotcell(uint32_t pattern, uint32_t palette, uint32_t flags, uint8_t* p
 void vdp_cell_draw_plane(uint32_t which, uint32_t priority, uint8_t* picture, uint32_t pitch)
 {
     const uint32_t plane = which ? 1 : 0;   // 0 = A, anything else B
-    const uint8_t* regs = vdp_state.regs;
     if (plane == 0 && window_covers_screen())
         return;
 
-    const uint32_t columns = (regs[12] & 1) ? 40 : 32;
-    const uint32_t width_cells = kPlaneCells[regs[16] & 3];
+    const uint32_t columns = vdp_h40() ? 40 : 32;
+    const uint32_t width_cells = kPlaneCells[vdp_plane_width_code()];
     const uint32_t width_mask = width_cells * 8 - 1;
-    const uint32_t height_mask = kPlaneCells[regs[16] >> 4 & 3] * 8 - 1;
-    const uint32_t base = plane == 0 ? (regs[2] & 0x38u) * 1024 : (regs[4] & 7u) * 8192;
+    const uint32_t height_mask = kPlaneCells[vdp_plane_height_code()] * 8 - 1;
+    const uint32_t base = plane == 0 ? vdp_plane_a_base() : vdp_plane_b_base();
     const uint32_t want = priority ? 0x8000 : 0;
 
     // Horizontal scroll, one value per cell row (line 8k; the last row reuses
-    // line 208's).
-    const uint32_t hs_table = (regs[13] & 0x3Fu) * 1024 + 2 * plane;
-    const bool per_row = regs[11] & 2;
+    // line 208's) in modes 2 and 3, one for the picture in modes 0 and 1.
+    const uint32_t hs_table = vdp_hscroll_base() + 2 * plane;
+    const bool per_row = vdp_hscroll_mode() >= 2;
     uint32_t hstart[kCellRows];
     for (uint32_t k = 0; k < kCellRows; ++k) {
         const uint32_t line = per_row ? 8 * (k < 28 ? k : 26) : 0;
         hstart[k] = (0u - vram_word(hs_table + 4 * line)) & 0x3FF;
     }
 
-    const bool column_scroll = regs[11] & 4;
+    const bool column_scroll = vdp_column_vscroll();
     for (uint32_t c = 0; c < columns; ++c) {
         const uint32_t v = vsram_word(column_scroll ? (c & ~1u) + plane : plane) & 0x3FF;
         uint32_t yk = v & height_mask;
@@ -195,7 +199,7 @@ uint32_t vdp_cell_draw_sprite_chain(uint32_t priority, uint8_t* picture, uint32_
 
     if ((a >> 15) != priority || y >= 240 || x >= kWidth || y + 8 * h <= 0 || x + 8 * w <= 0)
         return drawn;
-    const uint32_t flags = (a >> 11 & 3) | ((vdp_state.regs[12] & 8) ? 4 : 0);
+    const uint32_t flags = (a >> 11 & 3) | (vdp_shadow_highlight() ? 4 : 0);
     const PlotFn plotter = kPlotters[flags];
     const uint32_t palette = a >> 13 & 3;
     for (int32_t r = 0; r < h; ++r) {
@@ -217,25 +221,24 @@ uint32_t vdp_cell_draw_sprite_chain(uint32_t priority, uint8_t* picture, uint32_
 
 void vdp_cell_draw_sprites(uint32_t priority, uint8_t* picture, uint32_t pitch)
 {
-    const uint32_t table = (vdp_state.regs[5] & 0x7Fu) * 512;
+    const uint32_t table = vdp_sprite_base();
     vdp_cell_draw_sprite_chain(priority, picture, pitch, 1, table, table);
 }
 
 void vdp_cell_render_frame(uint8_t* destination, uint32_t pitch)
 {
-    const uint8_t* regs = vdp_state.regs;
     const int32_t height = picture_height();
-    const uint8_t backdrop = regs[7] & 0x3F;
+    const uint8_t backdrop = uint8_t(vdp_backdrop());
     for (int32_t y = 0; y < height; ++y)
         std::memset(destination + size_t(y) * pitch, backdrop, kWidth);
-    if (!(regs[1] & 0x40))
+    if (!vdp_display_enabled())
         return;
 
     if (layer_switches.plane_b_low)
         vdp_cell_draw_plane(1, 0, destination, pitch);
     if (layer_switches.plane_a_low)
         vdp_cell_draw_plane(0, 0, destination, pitch);
-    if (layer_switches.shadow && (regs[12] & 8))
+    if (layer_switches.shadow && vdp_shadow_highlight())
         vdp_cell_shadow_picture(destination, pitch);
     if (layer_switches.sprites_low)
         vdp_cell_draw_sprites(0, destination, pitch);

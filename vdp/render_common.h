@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "vdp/vdp.h"
+#include "vdp/vdp_regs.h"
 
 namespace vdp_render {
 
@@ -79,7 +80,5 @@ inline void put_masked(uint8_t* d, uint32_t bits, bool mirrored, uint8_t palette
     std::memcpy(d, &pixels, 8);
 }
 
-// Plane sizes in cells by register 16 code, as the line renderer reads them.
-inline constexpr uint32_t plane_cells[4] = {32, 64, 64, 128};
 
 } // namespace vdp_render

@@ -26,19 +26,20 @@ struct LayerSetup {
 
 LayerSetup layer_setup()
 {
-    const uint8_t r12 = vdp_state.regs[12];
-    const bool h40 = r12 & 1;
-    const bool dbl = (r12 & 6) == 6;
+    // This older renderer has 16-row cells in double resolution (interlace
+    // mode 3) only, and is kept as it was; the line renderer takes 64-byte
+    // patterns in interlace mode 1 as well.
+    const bool h40 = vdp_h40();
+    const bool dbl = vdp_interlace_mode() == 3;
     return {h40, dbl, h40 ? 320 : 256, dbl ? 16u : 8u};
 }
 
-// The window-row rule of register 18, in cells of the line's height.
+// The window-row rule, in cells of the line's height.
 bool window_line(int32_t line, const LayerSetup& s)
 {
-    const uint8_t r18 = vdp_state.regs[18];
     const int32_t cell = line / int32_t(s.cell_rows);
-    const int32_t v = r18 & 0x1F;
-    return (r18 & 0x80) ? cell >= v : cell < v;
+    const int32_t v = int32_t(vdp_window_v());
+    return vdp_window_bottom() ? cell >= v : cell < v;
 }
 
 // Pixel `column` (0-7) of row `row` of the cell of `entry`, flips applied.
@@ -62,8 +63,8 @@ uint8_t first_of(uint8_t k, std::initializer_list<uint8_t> values)
     return k;
 }
 
-// The composition of one pixel from its layers by priority key: register 12
-// bit 3 (shadow/highlight) | sprite high 4 | plane A high 2 | plane B high 1.
+// The composition of one pixel from its layers by priority key:
+// shadow/highlight 8 | sprite high 4 | plane A high 2 | plane B high 1.
 uint8_t compose(uint32_t key, uint8_t s, uint8_t a, uint8_t b, uint8_t k)
 {
     // A sprite pixel of 0 or an operator lets `under` through (shadowed or
@@ -112,7 +113,7 @@ struct LineSprite {
 void vdp_layer_sprites(int32_t line, uint8_t* priorities, uint8_t* sprites)
 {
     const LayerSetup s = layer_setup();
-    const uint32_t table = (vdp_state.regs[5] & 0x7Fu) * 512;
+    const uint32_t table = vdp_sprite_base();
     const uint32_t max_sprites = s.h40 ? 20 : 16;
     const uint32_t max_cells = s.h40 ? 40 : 32;
 
@@ -186,36 +187,39 @@ void vdp_layer_sprites(int32_t line, uint8_t* priorities, uint8_t* sprites)
 void vdp_layer_plane(int32_t line, uint8_t* priorities, uint8_t* pixels, uint32_t which)
 {
     const uint32_t plane = which ? 1 : 0;   // 0 = A, anything else B
-    const uint8_t* regs = vdp_state.regs;
     const LayerSetup s = layer_setup();
     int32_t from = 0;
     if (plane == 0) {
-        const uint8_t r17 = vdp_state.regs[17];
-        const int32_t h = r17 & 0x1F;
+        const bool right = vdp_window_right();
+        const int32_t h = int32_t(vdp_window_h());
         const int32_t cells = s.width / 8;
-        if (window_line(line, s) || (!(r17 & 0x80) && 2 * h >= cells) || ((r17 & 0x80) && h == 0))
+        if (window_line(line, s) || (!right && 2 * h >= cells) || (right && h == 0))
             return;
-        if (!(r17 & 0x80) && h > 0)
+        if (!right && h > 0)
             from = 16 * h;   // decided below against the fine scroll
     }
 
-    const uint32_t wcode = regs[16] & 3;
-    const uint32_t hcode = regs[16] >> 4 & 3;
+    // Size code 2, which is no console size, gives a 32-cell plane whose rows
+    // all show cell row 0 here (and a 96-cell height); the line and cell
+    // renderers read it as 64 and 96 cells, each keeping the reading its
+    // reference pictures were made with.
+    const uint32_t wcode = vdp_plane_width_code();
+    const uint32_t hcode = vdp_plane_height_code();
     const uint32_t width = wcode == 2 ? 32 : 32 * (wcode + 1);
     const uint32_t height = 32 * (hcode + 1);
     const bool first_row_only = wcode == 2;
     const uint32_t plane_width = width * 8;
     const uint32_t plane_height = height * s.cell_rows;
-    const uint32_t base = plane == 0 ? (regs[2] & 0x38u) * 1024 : (regs[4] & 7u) * 8192;
+    const uint32_t base = plane == 0 ? vdp_plane_a_base() : vdp_plane_b_base();
 
-    const uint32_t mode = regs[11] & 3;
+    const uint32_t mode = vdp_hscroll_mode();
     const uint32_t n = uint32_t(line);
     const uint32_t entry = mode == 0 ? 0 : mode == 1 ? (n & 7) : mode == 2 ? (n & ~7u) : n;
-    const uint32_t hscroll = vram_word((regs[13] & 0x3Fu) * 1024 + 4 * entry + 2 * plane);
+    const uint32_t hscroll = vram_word(vdp_hscroll_base() + 4 * entry + 2 * plane);
     if (from && (hscroll & 15) == 0)
         from = 0;
 
-    const bool column_scroll = regs[11] & 4;
+    const bool column_scroll = vdp_column_vscroll();
     const int32_t fine = int32_t(hscroll & 15);
     const uint8_t priority_bit = plane == 0 ? kAPriority : kBPriority;
     for (int32_t x = from; x < s.width; ++x) {
@@ -236,12 +240,11 @@ void vdp_layer_plane(int32_t line, uint8_t* priorities, uint8_t* pixels, uint32_
 
 void vdp_layer_window(int32_t line, uint8_t* priorities, uint8_t* pixels)
 {
-    const uint8_t* regs = vdp_state.regs;
     const LayerSetup s = layer_setup();
     int32_t from = 0, to = s.width;
     if (!window_line(line, s)) {
-        const int32_t edge = std::min(16 * std::min(regs[17] & 0x1F, 20), s.width);
-        if (regs[17] & 0x80)
+        const int32_t edge = std::min(16 * std::min(int32_t(vdp_window_h()), 20), s.width);
+        if (vdp_window_right())
             from = edge;
         else
             to = edge;
@@ -253,7 +256,7 @@ void vdp_layer_window(int32_t line, uint8_t* priorities, uint8_t* pixels)
 
     const uint32_t width = s.h40 ? 64 : 32;
     const uint32_t row = uint32_t(line) / s.cell_rows;
-    const uint32_t names = (regs[3] & 0x3Eu) * 1024 + (row & 63) * width * 2;
+    const uint32_t names = vdp_window_base() + (row & 63) * width * 2;
     const uint32_t pattern_row = uint32_t(line) % s.cell_rows;
     for (int32_t x = from; x < to; ++x) {
         const uint32_t name = vram_word(names + (uint32_t(x / 8) & (width - 1)) * 2);
@@ -266,9 +269,8 @@ void vdp_layer_window(int32_t line, uint8_t* priorities, uint8_t* pixels)
 void vdp_layer_render_line(int32_t line, uint8_t* destination, uint32_t field)
 {
     uint8_t sprites[kLine] = {}, plane_a[kLine] = {}, plane_b[kLine] = {}, priorities[kLine] = {};
-    const uint8_t* regs = vdp_state.regs;
-    const uint8_t backdrop = regs[7] & 63;
-    if (!(regs[1] & 0x40)) {
+    const uint8_t backdrop = uint8_t(vdp_backdrop());
+    if (!vdp_display_enabled()) {
         std::memset(destination, backdrop, kLine);
         return;
     }
@@ -284,7 +286,7 @@ void vdp_layer_render_line(int32_t line, uint8_t* destination, uint32_t field)
     if (layer_switches.plane_b_low || layer_switches.plane_b_high)
         vdp_layer_plane(n, priorities, plane_b, 1);
 
-    const uint32_t shadow = regs[12] & 8;
+    const uint32_t shadow = vdp_shadow_highlight() ? 8 : 0;
     for (int32_t x = 0; x < kLine; ++x)
         destination[x] = compose(shadow | priorities[x], sprites[x], plane_a[x], plane_b[x], backdrop);
 }

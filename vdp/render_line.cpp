@@ -16,6 +16,16 @@ namespace {
 constexpr int32_t kMaxRows = 240;    // 30 cell rows, the tallest picture
 constexpr uint32_t kMaxLinks = 256;  // a longer link chain is cut here
 
+// Plane sizes in cells by size code.  Code 2, which is no console size, reads
+// as 64 here, as 96 in the cell renderer and as 32 wide in the older layer
+// renderer: each renderer keeps the reading its reference pictures were made
+// with.
+constexpr uint32_t kPlaneCells[4] = {32, 64, 64, 128};
+
+// 64-byte patterns and halved vertical positions in interlace modes 1 and 3
+// alike (the older layer renderer doubles its cells in mode 3 only).
+bool interlaced() { return (vdp_interlace_mode() & 1) != 0; }
+
 // What a row needs of the registers, read once per layer.
 struct RowSetup {
     bool h40;                 // 40-cell mode
@@ -27,9 +37,8 @@ struct RowSetup {
 
 RowSetup row_setup()
 {
-    const uint8_t r12 = vdp_state.regs[12];
-    const bool h40 = r12 & 1;
-    const bool interlace = r12 & 2;
+    const bool h40 = vdp_h40();
+    const bool interlace = interlaced();
     return {h40, interlace, h40 ? 0 : 32, interlace ? 6u : 5u, interlace ? 3u : 2u};
 }
 
@@ -59,12 +68,10 @@ struct WindowSetup {
 
 WindowSetup window_setup(int32_t row)
 {
-    const uint8_t r17 = vdp_state.regs[17];
-    const uint8_t r18 = vdp_state.regs[18];
     const int32_t cell_row = row >> 3;
-    const int32_t v = r18 & 0x1F;
-    const bool whole = (r18 & 0x80) ? cell_row >= v : cell_row < v;
-    return {whole, (r17 & 0x80) != 0, 2 * (r17 & 0x1F)};
+    const int32_t v = int32_t(vdp_window_v());
+    const bool whole = vdp_window_bottom() ? cell_row >= v : cell_row < v;
+    return {whole, vdp_window_right(), 2 * int32_t(vdp_window_h())};
 }
 
 enum class Pass { b_first, b_high, a_low, a_high };
@@ -77,7 +84,6 @@ void draw_plane(int32_t row)
     constexpr bool plane_a = P == Pass::a_low || P == Pass::a_high;
     constexpr bool opaque = P == Pass::b_first;
     constexpr uint32_t want = (P == Pass::b_high || P == Pass::a_high) ? 0x8000 : 0;
-    const uint8_t* regs = vdp_state.regs;
     const RowSetup s = row_setup();
     const int32_t cells = s.h40 ? 41 : 33;
 
@@ -93,23 +99,31 @@ void draw_plane(int32_t row)
             first = w.h2 < end ? w.h2 : end;
     }
 
-    const uint32_t width = plane_cells[regs[16] & 3];
-    const uint32_t height = plane_cells[regs[16] >> 4 & 3];
+    const uint32_t width = kPlaneCells[vdp_plane_width_code()];
+    const uint32_t height = kPlaneCells[vdp_plane_height_code()];
+    // One vertical scroll for the whole row, whatever vdp_column_vscroll()
+    // says: unlike the cell and layer renderers this one has no 2-cell
+    // column scroll.
     uint32_t v = vsram_word(plane_a ? 0 : 1);
     if (s.interlace)
         v >>= 1;
     const uint32_t y = v + uint32_t(row);
     const uint32_t fine = y & 7;
 
-    const uint32_t mode = regs[11] & 3;
-    uint32_t hs = (regs[13] & 0x3Fu) * 1024;
+    const uint32_t mode = vdp_hscroll_mode();
+    uint32_t hs = vdp_hscroll_base();
     if (mode == 2)
         hs += (uint32_t(row) & ~7u) * 4;
     else if (mode == 3)
         hs += uint32_t(row) * 4;
     const uint32_t h = vram_word(hs + (plane_a ? 0 : 2));
 
-    const uint32_t base = plane_a ? regs[2] * 1024u : regs[4] * 8192u;
+    // This renderer takes the table bases (planes, window, sprites) with every
+    // bit of their registers, where the cell and layer renderers keep only the
+    // bits the console decodes: a program that sets the others finds its
+    // tables where this renderer's reference pictures show them.  Addresses
+    // past 64 KB wrap in the VRAM reads.
+    const uint32_t base = plane_a ? vdp_plane_a_base_unmasked() : vdp_plane_b_base_unmasked();
     const uint32_t names = base + ((y >> 3) & (height - 1)) * width * 2;
     const uint32_t column0 = 0u - (h >> 3) - 1;
     const uint32_t row_plain = fine << s.row_shift;
@@ -136,8 +150,8 @@ void draw_plane(int32_t row)
 // keeps the sprites whose rows reach this one for both sprite passes.
 void build_sprite_order(int32_t row)
 {
-    const uint32_t table = vdp_state.regs[5] * 512u;
-    const bool interlace = vdp_state.regs[12] & 2;
+    const uint32_t table = vdp_sprite_base_unmasked();
+    const bool interlace = interlaced();
     uint8_t* order = vdp_line_work.sprite_order;
     order[0] = 0;
     uint32_t links = 0;
@@ -167,7 +181,6 @@ void vdp_draw_plane_a_high(int32_t row) { draw_plane<Pass::a_high>(row); }
 
 void vdp_draw_window_line(int32_t row, uint32_t priority)
 {
-    const uint8_t* regs = vdp_state.regs;
     const RowSetup s = row_setup();
     const WindowSetup w = window_setup(row);
     const uint32_t width = s.h40 ? 64 : 32;
@@ -182,7 +195,7 @@ void vdp_draw_window_line(int32_t row, uint32_t priority)
     }
 
     const uint32_t want = priority ? 0x8000 : 0;
-    const uint32_t names = regs[3] * 1024u + ((uint32_t(row) >> 3) & 63) * width * 2;
+    const uint32_t names = vdp_window_base_unmasked() + ((uint32_t(row) >> 3) & 63) * width * 2;
     const uint32_t fine = uint32_t(row) & 7;
     const uint32_t row_plain = fine << s.row_shift;
     const uint32_t row_flipped = (7 - fine) << s.row_shift;
@@ -201,9 +214,8 @@ void vdp_draw_window_line(int32_t row, uint32_t priority)
 
 void vdp_draw_sprites_line(int32_t row, uint32_t priority)
 {
-    const uint8_t* regs = vdp_state.regs;
     const RowSetup s = row_setup();
-    const uint32_t table = regs[5] * 512u;
+    const uint32_t table = vdp_sprite_base_unmasked();
     const uint32_t want = priority ? 0x8000 : 0;
     uint8_t* const line = vdp_line_work.row;
 
@@ -266,7 +278,7 @@ void vdp_line_render(uint8_t* destination, uint32_t pitch, int32_t row)
     uint8_t* const line = destination + size_t(row + 8) * pitch + 16;
     vdp_line_work.row = line;
 
-    if (!(vdp_state.regs[1] & 0x40)) {
+    if (!vdp_display_enabled()) {
         std::memset(line, 0, 320);
         return;
     }

@@ -9,6 +9,7 @@
 #include "core/sched.h"
 #include "frontend/frontend.h"
 #include "vdp/vdp.h"
+#include "vdp/vdp_regs.h"
 
 vdp_state_t vdp_state;
 uint32_t machine_overseas = 1;
@@ -19,18 +20,7 @@ vdp_state_t& vdp = vdp_state;
 
 uint32_t pc() { return cpu68k_regs.pc; }
 
-// Registers 19/20: the transfer length.
-uint32_t dma_length() { return vdp.regs[19] | (vdp.regs[20] << 8); }
-void clear_dma_length() { vdp.regs[19] = vdp.regs[20] = 0; }
-// Registers 21/22: the source word index (68000 copy) or VRAM address (VRAM copy).
-uint32_t dma_source() { return vdp.regs[21] | (vdp.regs[22] << 8); }
-void set_dma_source(uint32_t q)
-{
-    vdp.regs[21] = static_cast<uint8_t>(q);
-    vdp.regs[22] = static_cast<uint8_t>(q >> 8);
-}
-
-void advance_address() { vdp.address = static_cast<uint16_t>(vdp.address + vdp.regs[15]); }
+void advance_address() { vdp.address = static_cast<uint16_t>(vdp.address + vdp_auto_increment()); }
 
 // CRAM and VSRAM words live in 68000 byte order: the high byte first.
 void store_be(void* at, uint16_t word)
@@ -88,9 +78,9 @@ void complete_pending_setting()
 // register 23, and anything beyond the image reads 0.
 uint16_t dma_source_word(uint32_t q)
 {
-    if (vdp.regs[23] & 0x40)
+    if (vdp_dma_from_work_ram())
         return load_be(cpu68k_work_ram + 2 * (q & 0x7FFF));
-    const uint32_t offset = vdp.regs[23] * 0x20000u + 2 * (q & 0xFFFF);
+    const uint32_t offset = vdp_dma_source_block() * 0x20000u + 2 * (q & 0xFFFF);
     if (cart_image.data == nullptr || offset >= cart_image.length)
         return 0;
     // The image is followed by zero bytes, so an odd length still yields a
@@ -101,15 +91,15 @@ uint16_t dma_source_word(uint32_t q)
 // The whole copy happens at once; the 68000 is then stalled for its duration.
 template <typename Store> void dma_68k_copy(Store store, uint32_t bytes_per_word)
 {
-    const uint32_t length = dma_length();
-    uint32_t q = dma_source();
+    const uint32_t length = vdp_dma_length();
+    uint32_t q = vdp_dma_source();
     for (uint32_t n = 0; n < length; ++n) {
         store(vdp.address, dma_source_word(q));
         q = (q + 1) & 0xFFFF;
         advance_address();
     }
-    set_dma_source(q);
-    clear_dma_length();
+    vdp_set_dma_source(q);
+    vdp_clear_dma_length();
     sched_dma_stall(static_cast<int32_t>(bytes_per_word * length));
 }
 
@@ -127,7 +117,7 @@ void vdp_reset()
     vdp_setup_timing();
 
     vdp.vblank = vdp.hblank = vdp.odd_frame = vdp.vint_pending = 0;
-    vdp.collision = vdp.overflow = vdp.fifo_empty = vdp.fifo_full = 0;
+    vdp.collision = vdp.overflow = 0;
     vdp.ctrl_pending = 0;
     vdp.ctrl_first = vdp.ctrl_second = 0;
     vdp.address = 0;
@@ -161,7 +151,7 @@ void vdp_ctrl_write(uint16_t word)
                 log_detail("%08X [VDP] Invalid register (%d)", pc(), r);
                 return;
             }
-            vdp.regs[r] = static_cast<uint8_t>(word);
+            vdp_set_register(r, static_cast<uint8_t>(word));
             vdp.code = 0;
             return;
         }
@@ -174,17 +164,17 @@ void vdp_ctrl_write(uint16_t word)
     vdp.address = static_cast<uint16_t>((vdp.ctrl_first & 0x3FFF) | (word << 14));
     vdp.code = (vdp.ctrl_first >> 14) | ((word >> 2) & 0x0C);
     vdp.ctrl_pending = 0;
-    if ((word & 0x80) == 0 || (vdp.regs[1] & 0x10) == 0)
+    if ((word & 0x80) == 0 || !vdp_dma_enabled())
         return;
 
     vdp.dma_busy = 1;
-    switch (vdp.regs[23] >> 6) {
-    case 2: // fill: armed until the next VRAM data write
+    switch (vdp_dma_type()) {
+    case VDP_DMA_TYPE_FILL: // armed until the next VRAM data write
         return;
-    case 3: // VRAM copy: counted down by the scheduler
+    case VDP_DMA_TYPE_VRAM_COPY: // counted down by the scheduler
         vdp_dma_vram_copy();
         return;
-    default:
+    default: // a copy from 68000 memory, done at once
         switch (vdp.code) {
         case VDP_VRAM_WRITE: vdp_dma_68k(VDP_DMA_VRAM); break;
         case VDP_CRAM_WRITE: vdp_dma_68k(VDP_DMA_CRAM); break;
@@ -241,40 +231,40 @@ void vdp_dma_68k(int target)
 
 void vdp_dma_vram_copy()
 {
-    uint32_t length = dma_length();
+    uint32_t length = vdp_dma_length();
     if (length == 0) {
         log_detail("%08X [VDP] Warning - length of 0 used in vram copy", pc());
         length = 0x10000;
     }
     // Byte by byte, in order: overlapping ranges repeat bytes already copied.
-    uint32_t s = dma_source();
+    uint32_t s = vdp_dma_source();
     for (uint32_t n = 0; n < length; ++n) {
         vdp.vram[vdp.address] = vdp.vram[s];
         s = (s + 1) & 0xFFFF;
         advance_address();
     }
-    set_dma_source(s);
+    vdp_set_dma_source(s);
     vdp.dma_bytes_left = static_cast<int32_t>(2 * length);
-    clear_dma_length();
+    vdp_clear_dma_length();
 }
 
 void vdp_dma_fill(uint8_t byte)
 {
-    const uint32_t increment = vdp.regs[15];
+    const uint32_t increment = vdp_auto_increment();
     if (increment != 1 && increment != 2 && increment != 4)
         log_detail("VDP fill used with strange increment %d", increment);
-    const uint32_t length = dma_length();
+    const uint32_t length = vdp_dma_length();
     for (uint32_t n = 0; n < length; ++n) {
         vdp.vram[vdp.address ^ 1] = byte;
         advance_address();
     }
     vdp.dma_bytes_left = static_cast<int32_t>(length + 1);
-    clear_dma_length();
+    vdp_clear_dma_length();
 }
 
 uint32_t vdp_dma_rate()
 {
-    const bool h40 = vdp.regs[12] & 1;
-    const bool active = (vdp.regs[1] & 0x40) != 0 && vdp.vblank == 0;
+    const bool h40 = vdp_h40();
+    const bool active = vdp_display_enabled() && vdp.vblank == 0;
     return active ? (h40 ? 18 : 16) : (h40 ? 205 : 167);
 }

@@ -22,8 +22,6 @@ struct vdp_state_t {
     uint8_t odd_frame;
     uint32_t collision;
     uint32_t overflow;
-    uint32_t fifo_empty;
-    uint32_t fifo_full;
     uint32_t hint_counter;
 };
 extern vdp_state_t vdp_state;
@@ -68,8 +66,10 @@ constexpr uint16_t VDP_STATUS_ODD = 1u << 4;
 constexpr uint16_t VDP_STATUS_COLLISION = 1u << 5;
 constexpr uint16_t VDP_STATUS_OVERFLOW = 1u << 6;
 constexpr uint16_t VDP_STATUS_VINT = 1u << 7;
-constexpr uint16_t VDP_STATUS_FIFO_EMPTY = 1u << 8;
-constexpr uint16_t VDP_STATUS_FIFO_FULL = 1u << 9;
+// Every port write completes at once (there is no write FIFO), so the FIFO
+// always reads empty and never full.
+constexpr uint16_t VDP_STATUS_FIFO_FULL = 1u << 8;
+constexpr uint16_t VDP_STATUS_FIFO_EMPTY = 1u << 9;
 
 int vdp_init();
 void vdp_reset();

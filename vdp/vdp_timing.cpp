@@ -5,6 +5,7 @@
 #include "core/sched.h"
 #include "frontend/frontend.h"
 #include "vdp/vdp.h"
+#include "vdp/vdp_regs.h"
 
 vdp_timing_t vdp_timing;
 uint32_t line_events[5];
@@ -19,7 +20,7 @@ constexpr uint32_t RENDER_BEFORE_END = 38; // event 3 before the line end
 
 void vdp_setup_timing()
 {
-    const bool v30 = (vdp_state.regs[1] & 0x08) != 0;
+    const bool v30 = vdp_v30();
     if (!machine_pal && v30)
         ui_emulation_error("Impossible VDP mode - vertical 30 cell NTSC");
 
@@ -58,11 +59,11 @@ void vdp_end_field()
 uint16_t vdp_read_status()
 {
     vdp_state_t& v = vdp_state;
-    const uint32_t status = (machine_pal ? VDP_STATUS_PAL : 0) | (v.dma_busy ? VDP_STATUS_DMA : 0) |
-                            (v.hblank ? VDP_STATUS_HBLANK : 0) | (v.vblank ? VDP_STATUS_VBLANK : 0) |
-                            (v.odd_frame ? VDP_STATUS_ODD : 0) | (v.collision ? VDP_STATUS_COLLISION : 0) |
-                            (v.overflow ? VDP_STATUS_OVERFLOW : 0) | (v.vint_pending ? VDP_STATUS_VINT : 0) |
-                            (v.fifo_empty ? VDP_STATUS_FIFO_EMPTY : 0) | (v.fifo_full ? VDP_STATUS_FIFO_FULL : 0);
+    const uint32_t status = VDP_STATUS_FIFO_EMPTY | (machine_pal ? VDP_STATUS_PAL : 0) |
+                            (v.dma_busy ? VDP_STATUS_DMA : 0) | (v.hblank ? VDP_STATUS_HBLANK : 0) |
+                            (v.vblank ? VDP_STATUS_VBLANK : 0) | (v.odd_frame ? VDP_STATUS_ODD : 0) |
+                            (v.collision ? VDP_STATUS_COLLISION : 0) | (v.overflow ? VDP_STATUS_OVERFLOW : 0) |
+                            (v.vint_pending ? VDP_STATUS_VINT : 0);
     v.collision = v.overflow = 0;
     v.vint_pending = 0;
     // A half-received address setting is abandoned; address and code stay.
@@ -76,7 +77,7 @@ uint16_t vdp_read_status()
 // before the start of the stretch reads as its start.
 uint32_t vdp_hcounter()
 {
-    const bool h40 = vdp_state.regs[12] & 1;
+    const bool h40 = vdp_h40();
     const uint32_t c = cpu68k_clock_count;
     const uint32_t start = line_events[LINE_START];
     const uint32_t hblank = line_events[LINE_HBLANK];

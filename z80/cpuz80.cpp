@@ -33,9 +33,11 @@ void pulse_irq()
 
 int cpuz80_init()
 {
-    // The Z80 reaches all memory through the Z80 memory map's page table.
-    z80_attach_memory(memz80_page_table.fetch, memz80_page_table.store);
+    // The Z80 reaches all memory through the Z80 memory map's page table,
+    // its RAM directly.
     cpuz80_reset();
+    memz80_map_ram(cpuz80_ram);
+    z80_attach_memory(memz80_page_table.fetch, memz80_page_table.store, memz80_page_table.ram);
     return 0;
 }
 

@@ -16,8 +16,10 @@ using z80_fetch_fn = uint8_t (*)(uint16_t address);
 using z80_store_fn = void (*)(uint16_t address, uint8_t value);
 
 // Points the core at a page table: fetch[a >> 8] and store[a >> 8] are called
-// with the full 16-bit address.  The arrays must outlive every run.
-void z80_attach_memory(z80_fetch_fn const* fetch, z80_store_fn const* store);
+// with the full 16-bit address.  Pages of plain memory may also be given
+// directly: where direct[a >> 8] is not null, the core reads and writes byte
+// a & 0xFF of it itself and calls no handler.  The arrays must outlive every run.
+void z80_attach_memory(z80_fetch_fn const* fetch, z80_store_fn const* store, uint8_t* const* direct = nullptr);
 
 // One interrupt device as stored in the context.  Its code references are
 // 32-bit handles in the stored layout (0 = none); the functions themselves

@@ -32,6 +32,7 @@ constexpr auto open_store_pages = [] {
     t.fill(open_store);
     return t;
 }();
+constexpr std::array<uint8_t*, 256> no_direct_pages{};
 
 // Whichever handle value marks a present callback; behaviour never reads it.
 constexpr uint32_t present = 1;
@@ -46,16 +47,16 @@ void leave_halt()
 
 } // namespace
 
-void z80_attach_memory(z80_fetch_fn const* fetch, z80_store_fn const* store)
+void z80_attach_memory(z80_fetch_fn const* fetch, z80_store_fn const* store, uint8_t* const* direct)
 {
-    memory = {fetch, store};
+    memory = {fetch, store, direct ? direct : no_direct_pages.data()};
 }
 
 void z80_init(const z80_irq_device_desc* devices)
 {
     build_flag_tables();
     if (memory.fetch == nullptr)
-        memory = {open_fetch_pages.data(), open_store_pages.data()};
+        memory = {open_fetch_pages.data(), open_store_pages.data(), no_direct_pages.data()};
     std::memset(&S, 0, sizeof S);
     hooks = {};
     S.ix = S.iy = 0xFFFF;

@@ -14,6 +14,7 @@ namespace z80_detail {
 struct memory_map {
     z80_fetch_fn const* fetch;
     z80_store_fn const* store;
+    uint8_t* const* direct; // never null: a table of nulls when no page is direct
 };
 extern memory_map memory;
 
@@ -39,12 +40,17 @@ void build_flag_tables();
 Z80_INLINE uint8_t read8(uint32_t a)
 {
     a &= 0xFFFF;
+    if (const uint8_t* page = memory.direct[a >> 8])
+        return page[a & 0xFF];
     return memory.fetch[a >> 8](static_cast<uint16_t>(a));
 }
 Z80_INLINE void write8(uint32_t a, uint8_t v)
 {
     a &= 0xFFFF;
-    memory.store[a >> 8](static_cast<uint16_t>(a), v);
+    if (uint8_t* page = memory.direct[a >> 8])
+        page[a & 0xFF] = v;
+    else
+        memory.store[a >> 8](static_cast<uint16_t>(a), v);
 }
 Z80_INLINE uint32_t read16(uint32_t a)
 {

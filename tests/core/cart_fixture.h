@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,13 @@
 #include "z80/cpuz80.h"
 
 namespace zevo_test {
+
+// A test program built by testroms/ (empty when it was not built).
+inline std::vector<uint8_t> read_testrom(const std::string& name)
+{
+    std::ifstream in(std::string(ZEVO_TESTROMS) + "/" + name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 // A plain image: stack and entry vectors, "SEGA MEGA DRIVE " at 0x100, "GM",
 // and a recognisable byte pattern from 0x200 on.

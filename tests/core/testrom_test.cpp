@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -12,12 +10,6 @@
 using namespace zevo_test;
 
 namespace {
-
-std::vector<uint8_t> read_testrom(const std::string& name)
-{
-    std::ifstream in(std::string(ZEVO_TESTROMS) + "/" + name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 TEST(TestRom, ImageLayout)
 {

@@ -115,7 +115,7 @@ TEST_F(VdpPorts, ResetRestoresPowerOnState)
     EXPECT_EQ(cram_word(9), 0x0222); // blue = green = red = 1
     EXPECT_EQ(vdp_state.ctrl_pending, 0);
     EXPECT_EQ(vdp_state.address, 0);
-    EXPECT_EQ(vdp_read_status() & ~VDP_STATUS_PAL, 0);
+    EXPECT_EQ(vdp_read_status() & ~VDP_STATUS_PAL, VDP_STATUS_FIFO_EMPTY);
 }
 
 } // namespace

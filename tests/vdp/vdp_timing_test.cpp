@@ -60,17 +60,42 @@ TEST_F(VdpTiming, ThirtyCellMode)
     }
 }
 
-TEST_F(VdpTiming, StatusReadClearsItsLatches)
+TEST_F(VdpTiming, StatusWordAndTheLatchesItsReadClears)
 {
-    vdp_state.vint_pending = 1;
-    vdp_state.vblank = 1;
-    vdp_state.collision = 1;
-    EXPECT_EQ(vdp_read_status(), VDP_STATUS_VINT | VDP_STATUS_VBLANK | VDP_STATUS_COLLISION);
-    EXPECT_EQ(vdp_read_status(), VDP_STATUS_VBLANK);
-
-    vdp_state.hblank = vdp_state.odd_frame = vdp_state.dma_busy = 1;
-    EXPECT_EQ(vdp_read_status(), VDP_STATUS_VBLANK | VDP_STATUS_HBLANK | VDP_STATUS_ODD | VDP_STATUS_DMA);
-    EXPECT_EQ(vdp_read_status(), VDP_STATUS_VBLANK | VDP_STATUS_HBLANK | VDP_STATUS_ODD | VDP_STATUS_DMA);
+    struct Case {
+        const char* name;
+        uint8_t pal, dma, hblank, vblank, odd, collision, overflow, vint;
+        uint16_t first, second; // two reads in a row
+    };
+    // Bit 9 (FIFO empty) is always set and bit 8 (FIFO full) never: port
+    // writes complete at once, and programs that wait for the FIFO go on.
+    constexpr uint16_t E = VDP_STATUS_FIFO_EMPTY;
+    const Case cases[] = {
+        {"nothing", 0, 0, 0, 0, 0, 0, 0, 0, E, E},
+        {"PAL", 1, 0, 0, 0, 0, 0, 0, 0, E | VDP_STATUS_PAL, E | VDP_STATUS_PAL},
+        {"vertical interrupt, then acknowledged", 0, 0, 0, 1, 0, 0, 0, 1,
+         E | VDP_STATUS_VINT | VDP_STATUS_VBLANK, E | VDP_STATUS_VBLANK},
+        {"collision and overflow read once", 0, 0, 0, 0, 0, 1, 1, 0,
+         E | VDP_STATUS_COLLISION | VDP_STATUS_OVERFLOW, E},
+        {"blanking, field and DMA stay", 0, 1, 1, 1, 1, 0, 0, 0,
+         E | VDP_STATUS_DMA | VDP_STATUS_HBLANK | VDP_STATUS_VBLANK | VDP_STATUS_ODD,
+         E | VDP_STATUS_DMA | VDP_STATUS_HBLANK | VDP_STATUS_VBLANK | VDP_STATUS_ODD},
+    };
+    static_assert(VDP_STATUS_FIFO_EMPTY == 0x200 && VDP_STATUS_FIFO_FULL == 0x100);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sched_test_reset(c.pal);
+        vdp_state_t& v = vdp_state;
+        v.dma_busy = c.dma;
+        v.hblank = c.hblank;
+        v.vblank = c.vblank;
+        v.odd_frame = c.odd;
+        v.collision = c.collision;
+        v.overflow = c.overflow;
+        v.vint_pending = c.vint;
+        EXPECT_EQ(vdp_read_status(), c.first);
+        EXPECT_EQ(vdp_read_status(), c.second);
+    }
 }
 
 TEST_F(VdpTiming, EndOfFieldStartsTheNextFrame)

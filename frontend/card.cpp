@@ -1,0 +1,352 @@
+// Memory-card persistence through the card client and the file layer.
+#include "frontend/card.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "core/cart.h"
+#include "core/snapshot.h"
+#include "frontend/frontend.h"
+#include "frontend/lzari.h"
+#include "platform/fileio.h"
+#include "platform/memcard.h"
+
+uint32_t card_sram_open = 0;
+card_messages_t card_messages = {ui_show_error, ui_show_busy_message, ui_show_message_wait_x};
+
+namespace {
+
+constexpr char options_path[] = "mc0:/zevo/options.cfg";
+constexpr char icon_name[] = "zozaz.ico";
+constexpr char title[] = "ZEVO Saves";
+
+constexpr int mode_read = FIO_O_RDONLY;
+constexpr int mode_write = FIO_O_WRONLY;
+constexpr int mode_create = FIO_O_WRONLY | FIO_O_CREAT;
+constexpr int mode_replace = FIO_O_WRONLY | FIO_O_CREAT | FIO_O_TRUNC;
+
+constexpr uint32_t name_bound = 49;
+constexpr uint32_t state_room = SNAPSHOT_SIZE + 64; // an incompressible state grows a little
+// The largest file a save writes: the header, the longest stream and its
+// padding.  A load takes files up to this size, so every saved state loads.
+constexpr uint32_t state_file_max = (CARD_STATE_HEADER_SIZE + state_room + 15) & ~15u;
+constexpr uint32_t state_buffer_size = (state_file_max + 63) & ~63u;
+static_assert(state_file_max == 140480 && state_buffer_size == state_file_max);
+
+// A file of the card, closed when it goes out of scope.
+class card_file {
+public:
+    card_file(const char* path, int mode) : fd_(fioOpen(path, mode)) {}
+    ~card_file()
+    {
+        if (fd_ > 0)
+            fioClose(fd_);
+    }
+    card_file(const card_file&) = delete;
+    card_file& operator=(const card_file&) = delete;
+    bool is_open() const { return fd_ > 0; }
+    int descriptor() const { return fd_; }
+    // Reads or writes exactly n bytes; false when fewer moved.
+    bool read(void* to, uint32_t n) { return fioRead(fd_, to, static_cast<int>(n)) == static_cast<int>(n); }
+    bool write(const void* from, uint32_t n) { return fioWrite(fd_, from, static_cast<int>(n)) == static_cast<int>(n); }
+
+private:
+    int fd_;
+};
+
+struct aligned_free {
+    void operator()(uint8_t* p) const { std::free(p); }
+};
+using state_buffer = std::unique_ptr<uint8_t, aligned_free>;
+
+// 0 and above with a usable card.
+int card_info() { return mcGetInfo(0, 0, nullptr, nullptr, nullptr); }
+
+// The start of a state save or load: the card is asked for (whatever it
+// answers) and the zeroed working buffer allocated; null after the message.
+state_buffer begin_state_operation()
+{
+    card_info();
+    state_buffer buffer(static_cast<uint8_t*>(std::aligned_alloc(64, state_buffer_size)));
+    if (!buffer)
+        card_messages.wait_x("Failed to allocate memory!");
+    else
+        std::memset(buffer.get(), 0, state_buffer_size);
+    return buffer;
+}
+
+bool card_usable() { return card_info() >= -1; }
+
+bool folder_missing()
+{
+    mc_dir_entry entry{};
+    return mcGetDir(0, 0, "/zevo", 0, 1, &entry) == 0;
+}
+
+struct cart_path {
+    char text[64];
+};
+
+cart_path cart_file_path(const char* format)
+{
+    cart_path p{};
+    std::snprintf(p.text, sizeof p.text, format, static_cast<unsigned>(cart_info.checksum));
+    return p;
+}
+
+void put_le32(uint8_t* at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        at[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+uint32_t get_le32(const uint8_t* at) { return at[0] | at[1] << 8 | at[2] << 16 | uint32_t(at[3]) << 24; }
+
+void put_floats(uint8_t* at, std::initializer_list<float> values)
+{
+    for (float f : values) {
+        uint32_t bits;
+        std::memcpy(&bits, &f, 4);
+        put_le32(at, bits);
+        at += 4;
+    }
+}
+
+// Copies a name with the 49-byte bound, zero-padded to the bound.
+void copy_name(uint8_t* to, const char* name) { std::strncpy(reinterpret_cast<char*>(to), name, name_bound); }
+
+void build_icon_sys(uint8_t (&record)[CARD_ICON_SYS_SIZE])
+{
+    std::memset(record, 0, sizeof record);
+    std::memcpy(record, "PS2D", 4);
+    record[6] = 13; // the title's second line starts at byte 13
+    put_le32(record + 12, 96);
+    const uint32_t corners[4][4] = {{128, 0, 0, 0}, {0, 128, 0, 0}, {0, 0, 128, 0}, {128, 128, 128, 0}};
+    for (int c = 0; c < 4; ++c)
+        for (int k = 0; k < 4; ++k)
+            put_le32(record + 16 + 16 * c + 4 * k, corners[c][k]);
+    put_floats(record + 80, {0.5f, 0.5f, 0.5f, 0.0f, 0.0f, -0.4f, -0.1f, 0.0f, -0.5f, -0.5f, 0.5f, 0.0f});
+    put_floats(record + 128, {0.48f, 0.48f, 0.03f, 0.0f, 0.5f, 0.33f, 0.2f, 0.0f, 0.14f, 0.14f, 0.38f, 0.0f});
+    put_floats(record + 176, {0.5f, 0.5f, 0.5f, 0.0f});
+    card_title_to_sjis(record + 192, title);
+    for (uint32_t at : {260u, 324u, 388u})
+        std::memcpy(record + at, icon_name, sizeof icon_name);
+}
+
+// The folder must exist before a file is created in it.
+bool ensure_folder()
+{
+    if (folder_missing() && card_create_save_folder() < 0) {
+        card_messages.error("Failed to create ZEVO save!", 0);
+        return false;
+    }
+    return true;
+}
+
+uint32_t on_off(uint8_t byte) { return byte != 0 ? 1 : 0; }
+
+} // namespace
+
+int32_t card_title_to_sjis(uint8_t* destination, const char* text)
+{
+    int32_t n = 0;
+    for (; text[n] != 0; ++n) {
+        const int c = static_cast<signed char>(text[n]);
+        destination[2 * n] = 0x82;
+        destination[2 * n + 1] = static_cast<uint8_t>(c >= 0x61 ? c + 0x20 : c + 0x1F);
+    }
+    return n;
+}
+
+int32_t card_create_save_folder()
+{
+    if (fioMkdir("mc0:zevo") < 0)
+        return -1;
+    uint8_t record[CARD_ICON_SYS_SIZE];
+    build_icon_sys(record);
+    // A file that cannot be written whole (a full card) fails like one that
+    // cannot be opened, and the half-made folder goes again, so that the
+    // next write makes it afresh instead of keeping a folder without icon.
+    const auto write_whole = [](const char* path, const void* bytes, uint32_t n) {
+        const int fd = fioOpen(path, mode_create);
+        if (fd < 0)
+            return false;
+        const bool whole = fioWrite(fd, bytes, static_cast<int>(n)) == static_cast<int>(n);
+        return fioClose(fd) >= 0 && whole;
+    };
+    int32_t result = 0;
+    if (!write_whole("mc0:zevo/icon.sys", record, sizeof record))
+        result = -2;
+    else if (!write_whole("mc0:zevo/zozaz.ico", card_icon, CARD_ICON_SIZE))
+        result = -6;
+    if (result < 0)
+        for (const char* made : {"/zevo/zozaz.ico", "/zevo/icon.sys", "/zevo"})
+            mcDelete(0, 0, made);
+    return result;
+}
+
+void card_load_options()
+{
+    if (!card_usable())
+        return;
+    uint8_t bytes[CARD_OPTIONS_SIZE];
+    {
+        card_file file(options_path, mode_read);
+        if (!file.is_open())
+            return;
+        if (!file.read(bytes, sizeof bytes)) {
+            card_messages.error("Failed to read configuration file!", 0);
+            return;
+        }
+    }
+    // Every setting is an on/off word: a stray byte from the file must not
+    // leave a value that the toggles of the Options screen never reach.
+    machine_pal = bytes[2] & 1;
+    frontend_options.region_auto = on_off(bytes[2] >> 1);
+    frontend_options.default_pal = on_off(bytes[3]);
+    frontend_options.renderer = on_off(bytes[4]);
+    frontend_options.sound_on = on_off(bytes[5]);
+    frontend_options.multimode_tv = on_off(bytes[6]);
+    frontend_options.frame_counter = on_off(bytes[7]);
+}
+
+void card_save_options()
+{
+    if (!card_usable() || !ensure_folder())
+        return;
+    card_file file(options_path, mode_replace);
+    if (!file.is_open()) {
+        card_messages.error("Failed to open configuration file!", 0);
+        return;
+    }
+    uint8_t bytes[CARD_OPTIONS_SIZE] = {};
+    bytes[2] = static_cast<uint8_t>((machine_pal & 1) | frontend_options.region_auto << 1);
+    bytes[3] = static_cast<uint8_t>(frontend_options.default_pal);
+    bytes[4] = static_cast<uint8_t>(frontend_options.renderer);
+    bytes[5] = static_cast<uint8_t>(frontend_options.sound_on);
+    bytes[6] = static_cast<uint8_t>(frontend_options.multimode_tv);
+    bytes[7] = static_cast<uint8_t>(frontend_options.frame_counter);
+    if (!file.write(bytes, sizeof bytes))
+        card_messages.error("Failed to write configuration file!", 0);
+}
+
+void card_open_sram()
+{
+    if (cart_sram.buffer == nullptr || !card_usable() || !ensure_folder())
+        return;
+    const cart_path path = cart_file_path("mc0:zevo/%u.zvr");
+    const uint32_t size = SRAM_FILE_HEADER_SIZE + cart_sram.length;
+    {
+        card_file file(path.text, mode_read);
+        if (file.is_open()) {
+            if (!file.read(cart_sram.buffer, size)) {
+                card_messages.error("Failed to read SRAM save!", 0);
+                return;
+            }
+        } else {
+            std::memset(cart_sram.buffer, 0, size);
+            copy_name(cart_sram.buffer, cart_info.name_domestic);
+            card_file created(path.text, mode_create);
+            if (!created.is_open()) {
+                card_messages.error("Unable to create SRAM save!", 0);
+                return;
+            }
+            if (!created.write(cart_sram.buffer, size)) {
+                card_messages.error("Failed to write SRAM save!", 0);
+                return;
+            }
+        }
+    }
+    card_sram_open = 1;
+}
+
+void card_flush_sram()
+{
+    if (card_sram_open != 1 || cart_sram.buffer == nullptr)
+        return;
+    card_info();
+    const cart_path path = cart_file_path("mc0:zevo/%u.zvr");
+    card_file file(path.text, mode_write);
+    if (!file.is_open()) {
+        card_messages.error("Unable to write SRAM save!", 0);
+        return;
+    }
+    copy_name(cart_sram.buffer, cart_info.name_domestic);
+    if (!file.write(cart_sram.buffer, SRAM_FILE_HEADER_SIZE + cart_sram.length))
+        card_messages.error("Failed to write SRAM save!", 0);
+}
+
+void card_save_state()
+{
+    const state_buffer buffer = begin_state_operation();
+    if (!buffer)
+        return;
+    snapshot_save();
+    ui_quick_slot_valid = 1;
+    if (folder_missing()) {
+        card_messages.busy("Creating ZEVO save...");
+        if (card_create_save_folder() < 0) {
+            card_messages.wait_x("Failed to create ZEVO save!");
+            return;
+        }
+    }
+    const cart_path path = cart_file_path("mc0:/zevo/%u.zvs");
+    uint8_t* header = buffer.get();
+    header[1] = CARD_STATE_VERSION;
+    copy_name(header + 2, cart_info.name_domestic);
+    copy_name(header + 51, cart_info.name_overseas);
+    put_le32(header + 100, SNAPSHOT_SIZE);
+
+    lzari_reset(machine_snapshot.bytes, SNAPSHOT_SIZE, header + CARD_STATE_HEADER_SIZE, state_room);
+    card_messages.busy("Compressing state...");
+    const int32_t n = lzari_encode(SNAPSHOT_SIZE);
+    if (n < 0) {
+        // Does not fit its room: nothing is written and the game goes on.
+        card_messages.wait_x("Unable to write saved state!");
+        return;
+    }
+    const uint32_t total = (CARD_STATE_HEADER_SIZE + static_cast<uint32_t>(n) + 15) & ~15u;
+    card_file file(path.text, mode_replace);
+    if (file.is_open()) {
+        card_messages.busy("Writing saved state...");
+        if (file.write(header, total))
+            return;
+    }
+    card_messages.wait_x("Unable to write saved state!");
+}
+
+void card_load_state()
+{
+    const state_buffer buffer = begin_state_operation();
+    if (!buffer)
+        return;
+    const cart_path path = cart_file_path("mc0:/zevo/%u.zvs");
+    mc_dir_entry entry{};
+    const bool listed = mcGetDir(0, 0, path.text + 4, 0, 1, &entry) == 1;
+    card_file file(path.text, mode_read);
+    if (!listed || !file.is_open()) {
+        card_messages.wait_x("Saved state not found!");
+        return;
+    }
+    const uint32_t size = entry.size;
+    if (size < CARD_STATE_HEADER_SIZE || size > state_file_max) {
+        card_messages.wait_x("Invalid saved state!");
+        return;
+    }
+    card_messages.busy("Loading saved state...");
+    uint8_t* header = buffer.get();
+    if (!file.read(header, size)) {
+        card_messages.wait_x("Failed to read saved state!");
+        return;
+    }
+    if (get_le32(header + 100) != SNAPSHOT_SIZE) {
+        card_messages.wait_x("Invalid saved state!");
+        return;
+    }
+    lzari_reset(header + CARD_STATE_HEADER_SIZE, size - CARD_STATE_HEADER_SIZE, machine_snapshot.bytes, SNAPSHOT_SIZE);
+    lzari_decode(SNAPSHOT_SIZE);
+    snapshot_load();
+    ui_quick_slot_valid = 1;
+}

@@ -1,0 +1,47 @@
+// Memory-card persistence: the options file, one SRAM file and one saved
+// state per cartridge, and the save folder with its description and icon, all
+// in the folder "zevo" of the card in port 0, slot 0.
+//
+// A cartridge's files are named by its checksum in decimal: "%d.zvr" holds
+// its SRAM (the 64-byte header with the domestic name, then the SRAM bytes),
+// "%d.zvs" its saved state (a 112-byte header, then the machine snapshot in
+// an LZARI stream padded with zeros to a multiple of 16 bytes).
+#pragma once
+
+#include <cstdint>
+
+inline constexpr uint32_t CARD_OPTIONS_SIZE = 16;
+inline constexpr uint32_t CARD_STATE_HEADER_SIZE = 112;
+inline constexpr uint32_t CARD_STATE_VERSION = 8;
+inline constexpr uint32_t CARD_ICON_SYS_SIZE = 964;
+inline constexpr uint32_t CARD_ICON_SIZE = 75888;
+
+// The project's icon "zozaz.ico", made at build time (assets/make_icon.cpp).
+extern const uint8_t card_icon[CARD_ICON_SIZE];
+
+// 1 once card_open_sram has read or created the cartridge's SRAM file; the
+// SRAM is written back only while it is 1.
+extern uint32_t card_sram_open;
+
+// How the card operations speak to the user: the error box of the front-end
+// (options and SRAM), and the in-game menu's two message boxes (states).
+struct card_messages_t {
+    void (*error)(const char* message, int fatal);
+    void (*busy)(const char* text);
+    void (*wait_x)(const char* text);
+};
+extern card_messages_t card_messages;
+
+void card_load_options();
+void card_save_options();
+void card_open_sram();
+void card_flush_sram();
+void card_save_state();
+void card_load_state();
+// Makes the folder with icon.sys and the icon: 0 or more on success, -1 when
+// the folder cannot be made, -2 when icon.sys cannot be opened, -6 when the
+// icon file cannot be opened.
+int32_t card_create_save_folder();
+// Writes the full-width Shift-JIS form of `text` (two bytes a character, no
+// terminator) at `destination`; returns the number of characters.
+int32_t card_title_to_sjis(uint8_t* destination, const char* text);
