@@ -1,12 +1,11 @@
-// The 68000 engine's per-instruction path: running cached blocks and
-// decoding them, with stand-in handlers where families are not built.
+// The 68000 engine's per-instruction path with the real handlers: running
+// cached blocks and decoding them.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 
 #include "core/cpu68k.h"
 #include "tests/m68k/flat_memory.h"
-#include "tests/m68k/test_handlers.h"
 
 namespace {
 
@@ -29,7 +28,7 @@ void load_loop(zevo_test::flat_memory& memory)
 
 void BM_RunCachedBlocks(benchmark::State& state)
 {
-    zevo_test::install_test_handlers();
+    cpu68k_init();
     zevo_test::flat_memory memory;
     load_loop(memory);
     cpu68k_flush_cache();
@@ -45,13 +44,12 @@ void BM_RunCachedBlocks(benchmark::State& state)
     }
     state.counters["instructions/s"] = benchmark::Counter(double(instructions), benchmark::Counter::kIsRate);
     cpu68k_flush_cache();
-    cpu68k_init();
 }
 BENCHMARK(BM_RunCachedBlocks);
 
 void BM_BuildBlock(benchmark::State& state)
 {
-    zevo_test::install_test_handlers();
+    cpu68k_init();
     zevo_test::flat_memory memory;
     load_loop(memory);
     for (auto _ : state) {
@@ -59,7 +57,6 @@ void BM_BuildBlock(benchmark::State& state)
         benchmark::DoNotOptimize(l);
         std::free(l);
     }
-    cpu68k_init();
 }
 BENCHMARK(BM_BuildBlock);
 

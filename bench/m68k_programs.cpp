@@ -22,14 +22,6 @@ std::vector<uint8_t> read_image(const std::string& name)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-bool all_handlers_built()
-{
-    for (int slot = 0; slot < CPU68K_HANDLER_SLOTS; ++slot)
-        if (cpu68k_handler_table[slot] == cpu68k_op_unbuilt)
-            return false;
-    return true;
-}
-
 // Back to the entry with the start-up stack; the start-up code copies the
 // data and clears the rest again.
 void restart()
@@ -43,10 +35,6 @@ void restart()
 void BM_Program(benchmark::State& state, const char* name)
 {
     start_modules_once();
-    if (!all_handlers_built()) {
-        state.SkipWithError("not every 68000 handler family is built");
-        return;
-    }
     std::vector<uint8_t> image = read_image(name);
     if (image.empty()) {
         state.SkipWithError("program not built (no m68k-linux-gnu toolchain)");

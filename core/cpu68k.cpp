@@ -15,18 +15,7 @@
 #include "frontend/frontend.h"
 #include "m68k/handler.h"
 
-cpu68k_regs_t cpu68k_regs;
-uint8_t* cpu68k_work_ram = nullptr;
-uint32_t cpu68k_clock_count = 0;
-uint32_t cpu68k_hold = 0;
-
-cpu68k_handler cpu68k_handler_table[CPU68K_HANDLER_SLOTS];
-const iib* cpu68k_iib_by_opcode[65536];
-cpu68k_handler_pair cpu68k_handlers_by_opcode[65536];
-uint8_t cpu68k_lowest_bit[256];
-uint32_t cpu68k_mapped_count = 0;
-ipc_list* cpu68k_block_cache[CPU68K_BLOCK_BUCKETS];
-char cpu68k_init_message[96];
+cpu68k_state_t cpu68k_state;
 
 namespace {
 
@@ -34,7 +23,7 @@ namespace {
 template <typename... Args> int init_failure(const char* fmt, Args... args)
 {
     std::snprintf(cpu68k_init_message, sizeof cpu68k_init_message, fmt, args...);
-    log_warning(fmt, args...);
+    log_warning("%s", cpu68k_init_message);
     return 1;
 }
 
@@ -122,7 +111,7 @@ uint32_t decode_operand(uint32_t type, uint32_t pos, const code_reader& words, u
 }
 
 // Names of the mnemonics in handler names; the rest are picked by form.
-const char* const mnemonic_words[76] = {
+const char* const mnemonic_words[CPU68K_MNEMONICS] = {
     "illegal", "or", "ori_sr", "and", "andi_sr", "eor", "eori_sr", "sub", "suba", "subx", "add", "adda", "addx",
     "mulu", "muls", "cmp", "cmpa", "btst", "bchg", "bclr", "bset", "move", "movea", "movep_to_reg", "movep_to_mem",
     "move_from_sr", "move_to_sr", "movem_to_mem", "movem_to_reg", "move_to_usp", "move_from_usp", "neg", "negx",
@@ -144,33 +133,33 @@ std::string handler_name(const iib& d, bool flags)
     const bool line0 = (d.bits >> 12) == 0, line5 = (d.bits >> 12) == 5;
     uint32_t size = d.size;
     switch (d.mnemonic) {
-    case 1: case 3: case 5: case 7: case 10: case 15:
+    case MN_OR: case MN_AND: case MN_EOR: case MN_SUB: case MN_ADD: case MN_CMP:
         if (line0)
             m += "i";
         else if (line5)
             m += "q";
-        else if (d.mnemonic == 15 && d.dtype == addr_postinc)
+        else if (d.mnemonic == MN_CMP && d.dtype == addr_postinc)
             m = "cmpm";
-        else if (d.mnemonic == 15 && d.dtype == addr_reg)
+        else if (d.mnemonic == MN_CMP && d.dtype == addr_reg)
             m = "cmpa";
         break;
-    case 8: case 11:
+    case MN_SUBA: case MN_ADDA:
         if (line5) {
-            m = d.mnemonic == 8 ? "subq_a" : "addq_a";
+            m = d.mnemonic == MN_SUBA ? "subq_a" : "addq_a";
             size = ((d.bits >> 6) & 3) + 1; // the opcode's size field
         }
         break;
-    case 21:
+    case MN_MOVE:
         if (d.dtype == addr_reg)
             m = "movea";
         else if (d.stype == field8_signed)
             m = "moveq";
         break;
-    case 58: case 60:
+    case MN_SCC: case MN_DBCC:
         m += "_";
         m += condition_words[d.condition];
         break;
-    case 62:
+    case MN_BCC:
         m = d.condition == 0 ? "bra" : std::string("bcc_") + condition_words[d.condition];
         break;
     default:
@@ -204,15 +193,18 @@ const char* cpu68k_handler_name(int slot)
 int m68k_install_families(std::span<const m68k::family* const> families)
 {
     for (auto& h : cpu68k_handler_table)
-        h = cpu68k_op_unbuilt;
+        h = nullptr;
     for (const m68k::family* f : families)
         for (const m68k::slot& s : f->slots) {
             cpu68k_handler& plain = cpu68k_handler_table[2 * s.definition];
-            if (plain != cpu68k_op_unbuilt)
+            if (plain != nullptr)
                 return init_failure("CPU definition #%d has two handler families (%s)", int(s.definition), f->name);
             plain = s.plain;
             cpu68k_handler_table[2 * s.definition + 1] = s.flags;
         }
+    for (int n = 0; n < CPU68K_DEFINITIONS; ++n)
+        if (cpu68k_handler_table[2 * n] == nullptr)
+            return init_failure("CPU definition #%d has no handler family (%s)", n, cpu68k_handler_name(2 * n));
     return 0;
 }
 
@@ -222,14 +214,6 @@ cpu68k_handler cpu68k_find_handler(const char* name)
         if (std::strcmp(cpu68k_handler_name(s), name) == 0)
             return cpu68k_handler_table[s];
     return nullptr;
-}
-
-void cpu68k_op_unbuilt(const ipc* p)
-{
-    const iib* d = cpu68k_iib_by_opcode[p->opcode];
-    const int n = d ? int(d->handler_number) : -1;
-    ui_emulation_error("No handler for CPU definition #%d (%s) @ %08X", n,
-                       d ? cpu68k_handler_name(2 * n) : "undefined", reg68k_live_pc);
 }
 
 int cpu68k_build_tables(const iib* definitions, int count)

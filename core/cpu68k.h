@@ -13,17 +13,10 @@ struct cpu68k_regs_t {
     uint32_t regs[16];      // D0-D7, A0-A7 (A7 is the active stack pointer)
     uint16_t pending_level; // 0 = none
 };
-extern cpu68k_regs_t cpu68k_regs;
 
 // 64 KB of work RAM in 68000 byte order followed by 4 spare bytes.
-extern uint8_t* cpu68k_work_ram;
 constexpr uint32_t CPU68K_WORK_RAM_SIZE = 0x10000;
 constexpr uint32_t CPU68K_WORK_RAM_SLACK = 4;
-
-// 68000 clocks run in the current frame.
-extern uint32_t cpu68k_clock_count;
-// Set while a 68000-to-VDP DMA holds the 68000 off the bus.
-extern uint32_t cpu68k_hold;
 
 // ---------------------------------------------------------------------------
 // Status register bits and the 5-bit condition masks of the definitions.
@@ -83,8 +76,21 @@ struct iib {
 constexpr int CPU68K_DEFINITIONS = 1614;
 constexpr int CPU68K_HANDLER_SLOTS = 2 * CPU68K_DEFINITIONS;
 
-// Mnemonic numbers the decoder and engine look at.
-constexpr uint32_t MN_DBCC = 60, MN_DBF = 61, MN_BCC = 62, MN_BSR = 63;
+// The instruction kinds of `iib::mnemonic`. One kind can serve several
+// forms (MN_SUB is SUB, SUBI and SUBQ); the handler names spell them out.
+enum cpu68k_mnemonic : uint32_t {
+    MN_ILLEGAL, MN_OR, MN_ORI_SR, MN_AND, MN_ANDI_SR, MN_EOR, MN_EORI_SR,
+    MN_SUB, MN_SUBA, MN_SUBX, MN_ADD, MN_ADDA, MN_ADDX, MN_MULU, MN_MULS, MN_CMP, MN_CMPA,
+    MN_BTST, MN_BCHG, MN_BCLR, MN_BSET,
+    MN_MOVE, MN_MOVEA, MN_MOVEP_TO_REG, MN_MOVEP_TO_MEM, MN_MOVE_FROM_SR, MN_MOVE_TO_SR,
+    MN_MOVEM_TO_MEM, MN_MOVEM_TO_REG, MN_MOVE_TO_USP, MN_MOVE_FROM_USP,
+    MN_NEG, MN_NEGX, MN_CLR, MN_NOT, MN_ABCD, MN_SBCD, MN_NBCD, MN_SWAP, MN_PEA, MN_LEA, MN_EXT, MN_EXG,
+    MN_TST, MN_TAS, MN_CHK, MN_TRAPV, MN_TRAP, MN_RESET, MN_NOP, MN_STOP, MN_LINK, MN_UNLK,
+    MN_RTE, MN_RTS, MN_RTR, MN_JSR, MN_JMP, MN_SCC, MN_SF, MN_DBCC, MN_DBF, MN_BCC, MN_BSR,
+    MN_DIVU, MN_DIVS, MN_ASR, MN_LSR, MN_ROXR, MN_ROR, MN_ASL, MN_LSL, MN_ROXL, MN_ROL,
+    MN_LINE_A, MN_LINE_F,
+};
+constexpr uint32_t CPU68K_MNEMONICS = MN_LINE_F + 1;
 
 // ---------------------------------------------------------------------------
 // Decoded instructions and blocks.
@@ -118,20 +124,46 @@ struct cpu68k_handler_pair {
     cpu68k_handler flags;
 };
 
-// The definitions live in core/cpu68k_table.h (built at compile time).
-extern cpu68k_handler cpu68k_handler_table[CPU68K_HANDLER_SLOTS];
-extern const iib* cpu68k_iib_by_opcode[65536];
-extern cpu68k_handler_pair cpu68k_handlers_by_opcode[65536];
-extern uint8_t cpu68k_lowest_bit[256];
-extern uint32_t cpu68k_mapped_count;
-extern ipc_list* cpu68k_block_cache[CPU68K_BLOCK_BUCKETS];
+// All mutable state of the 68000 core: registers, work RAM, clock count,
+// the handler table and the per-opcode lookups built from the definitions
+// (core/cpu68k_table.h) by cpu68k_init, and the cache of decoded blocks.
+struct cpu68k_state_t {
+    cpu68k_regs_t regs;
+    uint8_t* work_ram;
+    // 68000 clocks run in the current frame.
+    uint32_t clock_count;
+    // Set while a 68000-to-VDP DMA holds the 68000 off the bus.
+    uint32_t hold;
+    cpu68k_handler handler_table[CPU68K_HANDLER_SLOTS];
+    const iib* iib_by_opcode[65536];
+    cpu68k_handler_pair handlers_by_opcode[65536];
+    // Entry i: the number of the lowest set bit of i (8 for 0), for MOVEM.
+    uint8_t lowest_bit[256];
+    uint32_t mapped_count;
+    ipc_list* block_cache[CPU68K_BLOCK_BUCKETS];
+    // The message of the last failed table check ("" after a good build).
+    char init_message[96];
+};
+extern cpu68k_state_t cpu68k_state;
+
+// The record's fields under the names the rest of the machine uses.
+inline cpu68k_regs_t& cpu68k_regs = cpu68k_state.regs;
+inline uint8_t*& cpu68k_work_ram = cpu68k_state.work_ram;
+inline uint32_t& cpu68k_clock_count = cpu68k_state.clock_count;
+inline uint32_t& cpu68k_hold = cpu68k_state.hold;
+inline cpu68k_handler (&cpu68k_handler_table)[CPU68K_HANDLER_SLOTS] = cpu68k_state.handler_table;
+inline const iib* (&cpu68k_iib_by_opcode)[65536] = cpu68k_state.iib_by_opcode;
+inline cpu68k_handler_pair (&cpu68k_handlers_by_opcode)[65536] = cpu68k_state.handlers_by_opcode;
+inline uint8_t (&cpu68k_lowest_bit)[256] = cpu68k_state.lowest_bit;
+inline uint8_t (&cpu68k_movem_bit_table)[256] = cpu68k_state.lowest_bit;
+inline uint32_t& cpu68k_mapped_count = cpu68k_state.mapped_count;
+inline ipc_list* (&cpu68k_block_cache)[CPU68K_BLOCK_BUCKETS] = cpu68k_state.block_cache;
+inline char (&cpu68k_init_message)[96] = cpu68k_state.init_message;
 
 int cpu68k_init();
 // Checks a definition table and spreads it over the opcode tables; what
 // cpu68k_init runs on the real table, open to tests with corrupt ones.
 int cpu68k_build_tables(const iib* definitions, int count);
-// The message of the last failed check ("" after a good build).
-extern char cpu68k_init_message[96];
 void cpu68k_reset();
 void cpu68k_clear_clocks();
 void cpu68k_decode_ipc(uint32_t address, const uint8_t* code, const iib* def, ipc* out);
@@ -142,8 +174,6 @@ void cpu68k_flush_cache();
 const char* cpu68k_handler_name(int slot);
 // The function in the slot of that name (nullptr for an unknown name).
 cpu68k_handler cpu68k_find_handler(const char* name);
-// The one function that stands in every slot whose family is not built yet.
-void cpu68k_op_unbuilt(const ipc* p);
 
 // ---------------------------------------------------------------------------
 // Execution engine.
@@ -152,8 +182,10 @@ struct reg68k_state_t {
     uint32_t live_pc;
     uint32_t live_sr;
     uint32_t* live_regs;
-    int32_t budget;
+    int32_t budget;    // clocks still to run in this reg68k_run call
     uint32_t cut;      // set by reg68k_exception: the running block stops
+    ipc uncached;      // decoded anew each time: code in 0xFF0000-0xFFFFFF
+    ipc step;          // the instruction of reg68k_step
 };
 extern reg68k_state_t reg68k;
 
@@ -161,6 +193,7 @@ extern reg68k_state_t reg68k;
 inline uint32_t& reg68k_live_pc = reg68k.live_pc;
 inline uint32_t& reg68k_live_sr = reg68k.live_sr;
 inline uint32_t*& reg68k_live_regs = reg68k.live_regs;
+inline int32_t& reg68k_budget = reg68k.budget;
 
 int32_t reg68k_run(int32_t budget);
 int32_t reg68k_step();

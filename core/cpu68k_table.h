@@ -4,12 +4,54 @@
 //
 // Every row is a compile-time constant, so a handler template can take its
 // size, operand types, field positions, length and condition straight from
-// `cpu68k_definitions[n]`.
+// `cpu68k_definitions[n]`. The builder names each run of rows it adds
+// (`cpu68k_range`); the handler families bind their templates to those
+// names, never to row numbers.
 #pragma once
 
 #include <array>
 
 #include "core/cpu68k.h"
+
+// The named runs of definitions, in table order: mostly one mnemonic in one
+// form (`sub_to_dn` is SUB <ea>,Dn; `addq_a_8` is ADDQ #8,An).
+enum class cpu68k_range : int {
+    // Line 0.
+    ori, ori_sr, andi, andi_sr, subi, addi, bit_imm, eori_sr, eori, cmpi, movep_to_reg, movep_to_mem, bit_reg,
+    // Lines 1-3.
+    move_b, move_l, movea_l, move_w, movea_w,
+    // Line 4.
+    negx, clr, neg, not_, move_from_sr, move_to_ccr, move_to_sr, nbcd, swap, pea, ext_w, movem_w_to_mem, ext_l,
+    movem_l_to_mem, tst, tas, illegal, movem_to_reg, trap, link, unlk, move_to_usp, move_from_usp, reset, nop, stop,
+    rte, rts, trapv, rtr, jsr, jmp, chk, lea,
+    // Line 5.
+    addq, addq_a, subq, subq_a, addq_8, addq_a_8, subq_8, subq_a_8, scc, sf, dbcc, dbf,
+    // Line 6.
+    bcc_w, bsr_w, bcc_b, bsr_b,
+    // Line 7.
+    moveq,
+    // Line 8.
+    or_to_dn, or_to_mem, divu, divs, sbcd,
+    // Line 9.
+    sub_to_dn, sub_to_mem, suba_w, suba_l, subx,
+    // Line B.
+    cmp, cmpa_w, eor, cmpm, cmpa_l,
+    // Line C.
+    and_to_dn, and_to_mem, mulu, muls, abcd, exg,
+    // Line D.
+    add_to_dn, add_to_mem, adda_w, adda_l, addx,
+    // Line E.
+    shift_reg_right, shift_reg_left, shift_mem_right, shift_mem_left,
+    // Lines A and F.
+    line_a, line_f,
+};
+constexpr int CPU68K_RANGES = int(cpu68k_range::line_f) + 1;
+
+// The first and last definition of a named run.
+struct cpu68k_range_bounds {
+    int first;
+    int last;
+};
 
 namespace cpu68k_table_detail {
 
@@ -75,10 +117,33 @@ struct row {
 class builder {
 public:
     std::array<iib, CPU68K_DEFINITIONS> table{};
+    std::array<cpu68k_range_bounds, CPU68K_RANGES> ranges{};
     int count = 0;
+    int open = -1; // the range rows go to
+
+    // Starts the named range at the next row. Ranges come in the order of
+    // their names, each holds at least one row, and they cover the table.
+    constexpr void start(cpu68k_range r)
+    {
+        close();
+        if (int(r) != open + 1)
+            throw "range out of order";
+        open = int(r);
+        ranges[open].first = count;
+    }
+    constexpr void close()
+    {
+        if (open >= 0) {
+            ranges[open].last = count - 1;
+            if (ranges[open].last < ranges[open].first)
+                throw "empty range";
+        }
+    }
 
     constexpr void add(const row& r)
     {
+        if (open < 0)
+            throw "row outside a range";
         iib& d = table[count];
         d.mask = r.mask;
         d.bits = r.bits;
@@ -161,7 +226,7 @@ constexpr void moves(builder& b, uint16_t line, uint32_t size)
     for (int s : all_modes)
         for (int d : data_alterable)
             b.add({uint16_t(0xF000 | (has_reg(d) ? 0x01C0 : 0x0FC0) | ea_mask(s)),
-                   uint16_t(line | move_dst_bits(d) | mode_bits[s]), 21, size, type_of(s, size), uint32_t(d), 0x90,
+                   uint16_t(line | move_dst_bits(d) | mode_bits[s]), MN_MOVE, size, type_of(s, size), uint32_t(d), 0x90,
                    uint32_t(4 + move_src_cost(s) + move_dst_cost(d)), NONE, NZVC});
 }
 
@@ -193,13 +258,15 @@ constexpr void control_group(builder& b, uint16_t base, uint16_t reg_mask, uint3
 }
 
 // ADDQ or SUBQ with the quick field (nonzero) or the implied 8.
-constexpr void quick(builder& b, uint16_t base, uint32_t mn, uint32_t mn_a, bool implied8, bool subq)
+constexpr void quick(builder& b, cpu68k_range to_ea, cpu68k_range to_an, uint16_t base, uint32_t mn, uint32_t mn_a,
+                     bool implied8, bool subq)
 {
     const uint16_t qmask = implied8 ? 0x0E00 : 0;
     const uint32_t stype = implied8 ? imm_implied : quick3;
     const uint32_t pos = implied8 ? 0x00 : 0x09;
     const uint32_t marks = implied8 ? 0 : IIB_NONZERO_FIELD;
     const uint32_t implied = implied8 ? 8 : 0;
+    b.start(to_ea);
     for (uint32_t s : sizes)
         for (int m : data_alterable) {
             uint32_t c = m == m_dn ? (s == SIZE_LONG ? 8 : 4) : (s == SIZE_LONG ? 12 : 20) + ea(m, s);
@@ -207,6 +274,7 @@ constexpr void quick(builder& b, uint16_t base, uint32_t mn, uint32_t mn_a, bool
                    uint32_t(m), pos, c, NONE, XNZVC, marks, implied});
         }
     // To an address register: SUBQ.W #q,An is listed with size long.
+    b.start(to_an);
     b.add({uint16_t(0xF1F8 | qmask), uint16_t(base | 0x48), mn_a, subq ? SIZE_LONG : SIZE_WORD, stype, addr_reg, pos,
            8, NONE, NONE, marks, implied});
     b.add({uint16_t(0xF1F8 | qmask), uint16_t(base | 0x88), mn_a, SIZE_LONG, stype, addr_reg, pos, 8, NONE, NONE,
@@ -284,11 +352,11 @@ constexpr void bit_ops(builder& b, bool dynamic)
         for (int m : memory_readable) {
             if (op != 0 && m >= m_pcd)
                 continue;
-            b.add({uint16_t(fixed | ea_mask(m)), uint16_t(base | op << 6 | mode_bits[m]), 17 + op, SIZE_BYTE, stype,
+            b.add({uint16_t(fixed | ea_mask(m)), uint16_t(base | op << 6 | mode_bits[m]), MN_BTST + op, SIZE_BYTE, stype,
                    uint32_t(m), positions, memory_clocks + (op == 0 ? 0 : 4), NONE, CC_Z});
         }
     for (uint32_t op = 0; op < 4; ++op)
-        b.add({uint16_t(fixed | 0x38), uint16_t(base | op << 6), 17 + op, SIZE_LONG, stype, data_reg, positions,
+        b.add({uint16_t(fixed | 0x38), uint16_t(base | op << 6), MN_BTST + op, SIZE_LONG, stype, data_reg, positions,
                register_clocks + (op == 0 ? 0 : 4), NONE, CC_Z});
 }
 
@@ -322,172 +390,280 @@ constexpr void memory_shifts(builder& b, uint16_t dir, uint32_t first_mn)
                    0, 1});
 }
 
-constexpr std::array<iib, CPU68K_DEFINITIONS> build()
+// The table with its named ranges.
+struct built {
+    std::array<iib, CPU68K_DEFINITIONS> definitions;
+    std::array<cpu68k_range_bounds, CPU68K_RANGES> ranges;
+};
+
+constexpr built build()
 {
     builder b;
+    using R = cpu68k_range;
     constexpr uint32_t ENDS = IIB_ENDS_BLOCK, PRIV = IIB_PRIVILEGED;
 
     // Line 0.
-    immediates(b, 0x0000, 1, NZVC, false);              // ORI 0-23
-    to_sr(b, 0x003C, 2);                                // ORI to CCR/SR 24-25
-    immediates(b, 0x0200, 3, NZVC, false);              // ANDI 26-49
-    to_sr(b, 0x023C, 4);                                // 50-51
-    immediates(b, 0x0400, 7, XNZVC, false);             // SUBI 52-75
-    immediates(b, 0x0600, 10, XNZVC, false);            // ADDI 76-99
-    bit_ops(b, false);                                  // 100-133
-    to_sr(b, 0x0A3C, 6);                                // EORI to CCR/SR 134-135
-    immediates(b, 0x0A00, 5, NZVC, false);              // EORI 136-159
-    immediates(b, 0x0C00, 15, NZVC, true);              // CMPI 160-183
-    b.add({0xF1F8, 0x0108, 23, SIZE_WORD, addr_disp, data_reg, 0x90, 16});   // MOVEP 184-187
-    b.add({0xF1F8, 0x0148, 23, SIZE_LONG, addr_disp, data_reg, 0x90, 24});
-    b.add({0xF1F8, 0x0188, 24, SIZE_WORD, data_reg, addr_disp, 0x09, 16});
-    b.add({0xF1F8, 0x01C8, 24, SIZE_LONG, data_reg, addr_disp, 0x09, 24});
-    bit_ops(b, true);                                   // 188-221
+    b.start(R::ori);
+    immediates(b, 0x0000, MN_OR, NZVC, false);
+    b.start(R::ori_sr);                                 // to CCR, to SR
+    to_sr(b, 0x003C, MN_ORI_SR);
+    b.start(R::andi);
+    immediates(b, 0x0200, MN_AND, NZVC, false);
+    b.start(R::andi_sr);
+    to_sr(b, 0x023C, MN_ANDI_SR);
+    b.start(R::subi);
+    immediates(b, 0x0400, MN_SUB, XNZVC, false);
+    b.start(R::addi);
+    immediates(b, 0x0600, MN_ADD, XNZVC, false);
+    b.start(R::bit_imm);                                // BTST, BCHG, BCLR, BSET #n
+    bit_ops(b, false);
+    b.start(R::eori_sr);
+    to_sr(b, 0x0A3C, MN_EORI_SR);
+    b.start(R::eori);
+    immediates(b, 0x0A00, MN_EOR, NZVC, false);
+    b.start(R::cmpi);
+    immediates(b, 0x0C00, MN_CMP, NZVC, true);
+    b.start(R::movep_to_reg);
+    b.add({0xF1F8, 0x0108, MN_MOVEP_TO_REG, SIZE_WORD, addr_disp, data_reg, 0x90, 16});
+    b.add({0xF1F8, 0x0148, MN_MOVEP_TO_REG, SIZE_LONG, addr_disp, data_reg, 0x90, 24});
+    b.start(R::movep_to_mem);
+    b.add({0xF1F8, 0x0188, MN_MOVEP_TO_MEM, SIZE_WORD, data_reg, addr_disp, 0x09, 16});
+    b.add({0xF1F8, 0x01C8, MN_MOVEP_TO_MEM, SIZE_LONG, data_reg, addr_disp, 0x09, 24});
+    b.start(R::bit_reg);                                // BTST, BCHG, BCLR, BSET Dn
+    bit_ops(b, true);
 
     // Lines 1-3.
-    moves(b, 0x1000, SIZE_BYTE);                        // 222-317
-    moves(b, 0x2000, SIZE_LONG);                        // 318-413
-    moveas(b, 0x2000, 21, SIZE_LONG);                   // 414-425
-    moves(b, 0x3000, SIZE_WORD);                        // 426-521
-    moveas(b, 0x3000, 22, SIZE_WORD);                   // 522-533
+    b.start(R::move_b);
+    moves(b, 0x1000, SIZE_BYTE);
+    b.start(R::move_l);
+    moves(b, 0x2000, SIZE_LONG);
+    b.start(R::movea_l);                                // MOVEA.L carries MOVE's mnemonic
+    moveas(b, 0x2000, MN_MOVE, SIZE_LONG);
+    b.start(R::move_w);
+    moves(b, 0x3000, SIZE_WORD);
+    b.start(R::movea_w);
+    moveas(b, 0x3000, MN_MOVEA, SIZE_WORD);
 
     // Line 4.
-    negations(b, 0x4000, 32, XZ, XNZVC);                // NEGX 534-557
-    negations(b, 0x4200, 33, NZVC, NZVC);               // CLR 558-581 (lists the flags it writes as read)
-    negations(b, 0x4400, 31, NONE, XNZVC);              // NEG 582-605
-    negations(b, 0x4600, 34, NONE, NZVC);               // NOT 606-629
-    for (int m : data_alterable)                        // MOVE from SR 630-637
-        b.single(0x40C0, 25, SIZE_WORD, 0, m, true, m == m_dn ? 6 : 8 + ea(m, SIZE_WORD), XNZVC, NONE);
-    for (int m : data_modes)                            // MOVE to CCR 638-648
-        b.single(0x44C0, 26, SIZE_BYTE, 0, m, true, 12 + ea(m, SIZE_BYTE), NONE, XNZVC);
-    for (int m : data_modes)                            // MOVE to SR 649-659
-        b.single(0x46C0, 26, SIZE_WORD, 0, m, true, 12 + ea(m, SIZE_WORD), NONE, XNZVC, PRIV);
-    for (int m : data_alterable)                        // NBCD 660-667
-        b.single(0x4800, 37, SIZE_BYTE, 0, m, true, m == m_dn ? 6 : 8 + ea(m, SIZE_BYTE), XZ, XZC);
-    b.add({0xFFF8, 0x4840, 38, SIZE_LONG, data_reg, no_operand, 0x00, 4, NONE, NZVC});  // SWAP 668
-    control_group(b, 0x4840, 0xFF00, 39, no_operand, 0x00, {12, 16, 20, 16, 20, 16, 20}, 0);  // PEA 669-675
-    b.add({0xFFF8, 0x4880, 41, SIZE_WORD, data_reg, no_operand, 0x00, 4, NONE, NZVC});  // EXT.W 676
-    for (int m : movem_to_mem_modes)                    // MOVEM.W to memory 677-682
-        b.single(0x4880, 27, SIZE_WORD, imm_word, m, false, 16, NONE, NONE);
-    b.add({0xFFF8, 0x48C0, 41, SIZE_LONG, data_reg, no_operand, 0x00, 4, NONE, NZVC});  // EXT.L 683
-    for (int m : movem_to_mem_modes)                    // MOVEM.L to memory 684-689
-        b.single(0x48C0, 27, SIZE_LONG, imm_word, m, false, 16, NONE, NONE);
-    for (uint32_t s : sizes)                            // TST 690-713
+    b.start(R::negx);
+    negations(b, 0x4000, MN_NEGX, XZ, XNZVC);
+    b.start(R::clr);                                    // lists the flags it writes as read
+    negations(b, 0x4200, MN_CLR, NZVC, NZVC);
+    b.start(R::neg);
+    negations(b, 0x4400, MN_NEG, NONE, XNZVC);
+    b.start(R::not_);
+    negations(b, 0x4600, MN_NOT, NONE, NZVC);
+    b.start(R::move_from_sr);
+    for (int m : data_alterable)
+        b.single(0x40C0, MN_MOVE_FROM_SR, SIZE_WORD, 0, m, true, m == m_dn ? 6 : 8 + ea(m, SIZE_WORD), XNZVC, NONE);
+    b.start(R::move_to_ccr);                            // MOVE to SR's mnemonic at size byte
+    for (int m : data_modes)
+        b.single(0x44C0, MN_MOVE_TO_SR, SIZE_BYTE, 0, m, true, 12 + ea(m, SIZE_BYTE), NONE, XNZVC);
+    b.start(R::move_to_sr);
+    for (int m : data_modes)
+        b.single(0x46C0, MN_MOVE_TO_SR, SIZE_WORD, 0, m, true, 12 + ea(m, SIZE_WORD), NONE, XNZVC, PRIV);
+    b.start(R::nbcd);
+    for (int m : data_alterable)
+        b.single(0x4800, MN_NBCD, SIZE_BYTE, 0, m, true, m == m_dn ? 6 : 8 + ea(m, SIZE_BYTE), XZ, XZC);
+    b.start(R::swap);
+    b.add({0xFFF8, 0x4840, MN_SWAP, SIZE_LONG, data_reg, no_operand, 0x00, 4, NONE, NZVC});
+    b.start(R::pea);
+    control_group(b, 0x4840, 0xFF00, MN_PEA, no_operand, 0x00, {12, 16, 20, 16, 20, 16, 20}, 0);
+    b.start(R::ext_w);
+    b.add({0xFFF8, 0x4880, MN_EXT, SIZE_WORD, data_reg, no_operand, 0x00, 4, NONE, NZVC});
+    b.start(R::movem_w_to_mem);
+    for (int m : movem_to_mem_modes)
+        b.single(0x4880, MN_MOVEM_TO_MEM, SIZE_WORD, imm_word, m, false, 16, NONE, NONE);
+    b.start(R::ext_l);
+    b.add({0xFFF8, 0x48C0, MN_EXT, SIZE_LONG, data_reg, no_operand, 0x00, 4, NONE, NZVC});
+    b.start(R::movem_l_to_mem);
+    for (int m : movem_to_mem_modes)
+        b.single(0x48C0, MN_MOVEM_TO_MEM, SIZE_LONG, imm_word, m, false, 16, NONE, NONE);
+    b.start(R::tst);
+    for (uint32_t s : sizes)
         for (int m : data_alterable)
-            b.single(uint16_t(0x4A00 | size_bits(s)), 43, s, 0, m, true, 4 + ea(m, s), NONE, NZVC);
-    for (int m : data_alterable)                        // TAS 714-721
-        b.single(0x4AC0, 44, SIZE_BYTE, 0, m, true, m == m_dn ? 4 : 10 + ea(m, SIZE_BYTE), NONE, NZVC);
-    b.add({0xFFFF, 0x4AFC, 0, SIZE_NONE, no_operand, no_operand, 0x00, 0, NONE, NONE, ENDS});  // ILLEGAL 722
-    for (uint32_t s : {SIZE_WORD, SIZE_LONG})           // MOVEM to registers 723-738 (bit 6: long)
+            b.single(uint16_t(0x4A00 | size_bits(s)), MN_TST, s, 0, m, true, 4 + ea(m, s), NONE, NZVC);
+    b.start(R::tas);
+    for (int m : data_alterable)
+        b.single(0x4AC0, MN_TAS, SIZE_BYTE, 0, m, true, m == m_dn ? 4 : 10 + ea(m, SIZE_BYTE), NONE, NZVC);
+    b.start(R::illegal);
+    b.add({0xFFFF, 0x4AFC, MN_ILLEGAL, SIZE_NONE, no_operand, no_operand, 0x00, 0, NONE, NONE, ENDS});
+    b.start(R::movem_to_reg);                           // words, then longs (bit 6)
+    for (uint32_t s : {SIZE_WORD, SIZE_LONG})
         for (int m : movem_to_reg_modes)
-            b.single(s == SIZE_LONG ? 0x4CC0 : 0x4C80, 28, s, imm_word, m, false, 20, NONE, NONE);
-    b.add({0xFFF0, 0x4E40, 47, SIZE_NONE, field4, no_operand, 0x00, 4, XNZVC, NONE, ENDS});       // TRAP 739
-    b.add({0xFFF8, 0x4E50, 51, SIZE_LONG, imm_word, addr_reg, 0x00, 16});                          // LINK 740
-    b.add({0xFFF8, 0x4E58, 52, SIZE_LONG, addr_reg, no_operand, 0x00, 12});                        // UNLK 741
-    b.add({0xFFF8, 0x4E60, 29, SIZE_LONG, addr_reg, no_operand, 0x00, 4});                         // MOVE An,USP 742
-    b.add({0xFFF8, 0x4E68, 30, SIZE_LONG, addr_reg, no_operand, 0x00, 4});                         // MOVE USP,An 743
-    b.add({0xFFFF, 0x4E70, 48, SIZE_NONE, no_operand, no_operand, 0x00, 132, NONE, NONE, PRIV | ENDS});  // RESET
-    b.add({0xFFFF, 0x4E71, 49, SIZE_NONE, no_operand, no_operand, 0x00, 4});                       // NOP 745
-    b.add({0xFFFF, 0x4E72, 50, SIZE_NONE, imm_word, no_operand, 0x00, 4, NONE, XNZVC, PRIV | ENDS});  // STOP 746
-    b.add({0xFFFF, 0x4E73, 53, SIZE_NONE, no_operand, no_operand, 0x00, 20, NONE, XNZVC, PRIV | ENDS});  // RTE
-    b.add({0xFFFF, 0x4E75, 54, SIZE_NONE, no_operand, no_operand, 0x00, 20, NONE, NONE, ENDS});     // RTS 748
-    b.add({0xFFFF, 0x4E76, 46, SIZE_NONE, no_operand, no_operand, 0x00, 4, CC_V, NONE, ENDS});      // TRAPV 749
-    b.add({0xFFFF, 0x4E77, 55, SIZE_NONE, no_operand, no_operand, 0x00, 20, NONE, XNZVC, ENDS});    // RTR 750
-    control_group(b, 0x4E80, 0xFF00, 56, no_operand, 0x00, {16, 18, 22, 18, 20, 18, 22}, ENDS);    // JSR 751-757
-    control_group(b, 0x4EC0, 0xFF00, 57, no_operand, 0x00, {8, 10, 14, 10, 12, 10, 14}, ENDS);     // JMP 758-764
-    word_ea_to_dn(b, 0x4180, 45, 10, CC_N);                                                         // CHK 765-775
-    control_group(b, 0x41C0, 0xF100, 40, addr_reg, 0x90, {4, 8, 12, 8, 12, 8, 12}, 0);             // LEA 776-782
+            b.single(s == SIZE_LONG ? 0x4CC0 : 0x4C80, MN_MOVEM_TO_REG, s, imm_word, m, false, 20, NONE, NONE);
+    b.start(R::trap);
+    b.add({0xFFF0, 0x4E40, MN_TRAP, SIZE_NONE, field4, no_operand, 0x00, 4, XNZVC, NONE, ENDS});
+    b.start(R::link);
+    b.add({0xFFF8, 0x4E50, MN_LINK, SIZE_LONG, imm_word, addr_reg, 0x00, 16});
+    b.start(R::unlk);
+    b.add({0xFFF8, 0x4E58, MN_UNLK, SIZE_LONG, addr_reg, no_operand, 0x00, 12});
+    b.start(R::move_to_usp);
+    b.add({0xFFF8, 0x4E60, MN_MOVE_TO_USP, SIZE_LONG, addr_reg, no_operand, 0x00, 4});
+    b.start(R::move_from_usp);
+    b.add({0xFFF8, 0x4E68, MN_MOVE_FROM_USP, SIZE_LONG, addr_reg, no_operand, 0x00, 4});
+    b.start(R::reset);
+    b.add({0xFFFF, 0x4E70, MN_RESET, SIZE_NONE, no_operand, no_operand, 0x00, 132, NONE, NONE, PRIV | ENDS});
+    b.start(R::nop);
+    b.add({0xFFFF, 0x4E71, MN_NOP, SIZE_NONE, no_operand, no_operand, 0x00, 4});
+    b.start(R::stop);
+    b.add({0xFFFF, 0x4E72, MN_STOP, SIZE_NONE, imm_word, no_operand, 0x00, 4, NONE, XNZVC, PRIV | ENDS});
+    b.start(R::rte);
+    b.add({0xFFFF, 0x4E73, MN_RTE, SIZE_NONE, no_operand, no_operand, 0x00, 20, NONE, XNZVC, PRIV | ENDS});
+    b.start(R::rts);
+    b.add({0xFFFF, 0x4E75, MN_RTS, SIZE_NONE, no_operand, no_operand, 0x00, 20, NONE, NONE, ENDS});
+    b.start(R::trapv);
+    b.add({0xFFFF, 0x4E76, MN_TRAPV, SIZE_NONE, no_operand, no_operand, 0x00, 4, CC_V, NONE, ENDS});
+    b.start(R::rtr);
+    b.add({0xFFFF, 0x4E77, MN_RTR, SIZE_NONE, no_operand, no_operand, 0x00, 20, NONE, XNZVC, ENDS});
+    b.start(R::jsr);
+    control_group(b, 0x4E80, 0xFF00, MN_JSR, no_operand, 0x00, {16, 18, 22, 18, 20, 18, 22}, ENDS);
+    b.start(R::jmp);
+    control_group(b, 0x4EC0, 0xFF00, MN_JMP, no_operand, 0x00, {8, 10, 14, 10, 12, 10, 14}, ENDS);
+    b.start(R::chk);
+    word_ea_to_dn(b, 0x4180, MN_CHK, 10, CC_N);
+    b.start(R::lea);
+    control_group(b, 0x41C0, 0xF100, MN_LEA, addr_reg, 0x90, {4, 8, 12, 8, 12, 8, 12}, 0);
 
-    // Line 5.
-    quick(b, 0x5000, 10, 11, false, false);             // ADDQ #1-7 783-808
-    quick(b, 0x5100, 7, 8, false, true);                // SUBQ #1-7 809-834
-    quick(b, 0x5000, 10, 11, true, false);              // ADDQ #8 835-860
-    quick(b, 0x5100, 7, 8, true, true);                 // SUBQ #8 861-886
-    for (int m : data_alterable)                        // Scc 887-1006
+    // Line 5: ADDQ and SUBQ #1-7, then #8, each to Dn and memory, then to An.
+    constexpr R quick_ranges[4][2] = {{R::addq, R::addq_a}, {R::subq, R::subq_a},
+                                      {R::addq_8, R::addq_a_8}, {R::subq_8, R::subq_a_8}};
+    for (int k = 0; k < 4; ++k) {
+        const bool implied8 = k >= 2, subq = k & 1;
+        quick(b, quick_ranges[k][0], quick_ranges[k][1], subq ? 0x5100 : 0x5000, subq ? MN_SUB : MN_ADD,
+              subq ? MN_SUBA : MN_ADDA, implied8, subq);
+    }
+    b.start(R::scc);                                    // by operand type, then condition
+    for (int m : data_alterable)
         for (uint32_t cc : conditions)
-            b.add({uint16_t(0xFFC0 | ea_mask(m)), uint16_t(0x50C0 | cc << 8 | mode_bits[m]), 58, SIZE_BYTE,
+            b.add({uint16_t(0xFFC0 | ea_mask(m)), uint16_t(0x50C0 | cc << 8 | mode_bits[m]), MN_SCC, SIZE_BYTE,
                    uint32_t(m), no_operand, 0x00, uint32_t(m == m_dn ? 4 : 8 + ea(m, SIZE_BYTE)), XNZVC, NONE, 0, 0,
                    cc});
-    for (int m : data_alterable)                        // SF 1007-1014
-        b.single(0x51C0, 59, SIZE_BYTE, 0, m, true, m == m_dn ? 4 : 8 + ea(m, SIZE_BYTE), XNZVC, NONE);
-    for (uint32_t cc : conditions)                      // DBcc 1015-1029
-        b.add({0xFFF8, uint16_t(0x50C8 | cc << 8), 60, SIZE_WORD, imm_word, data_reg, 0x00, 10, XNZVC, NONE, ENDS, 0,
-               cc});
-    b.add({0xFFF8, 0x51C8, 61, SIZE_WORD, imm_word, data_reg, 0x00, 10, XNZVC, NONE, ENDS});       // DBF 1030
+    b.start(R::sf);
+    for (int m : data_alterable)
+        b.single(0x51C0, MN_SF, SIZE_BYTE, 0, m, true, m == m_dn ? 4 : 8 + ea(m, SIZE_BYTE), XNZVC, NONE);
+    b.start(R::dbcc);
+    for (uint32_t cc : conditions)
+        b.add({0xFFF8, uint16_t(0x50C8 | cc << 8), MN_DBCC, SIZE_WORD, imm_word, data_reg, 0x00, 10, XNZVC, NONE,
+               ENDS, 0, cc});
+    b.start(R::dbf);
+    b.add({0xFFF8, 0x51C8, MN_DBF, SIZE_WORD, imm_word, data_reg, 0x00, 10, XNZVC, NONE, ENDS});
 
     // Line 6.
-    for (uint32_t cc : conditions)                      // Bcc.W 1031-1045
-        b.add({0xFFFF, uint16_t(0x6000 | cc << 8), 62, SIZE_WORD, imm_word, no_operand, 0x00, 10, XNZVC, NONE, ENDS,
-               0, cc});
-    b.add({0xFFFF, 0x6100, 63, SIZE_WORD, imm_word, no_operand, 0x00, 18, XNZVC, NONE, ENDS});      // BSR.W 1046
-    for (uint32_t cc : conditions)                      // Bcc.B 1047-1061
-        b.add({0xFF00, uint16_t(0x6000 | cc << 8), 62, SIZE_BYTE, field8, no_operand, 0x00, 10, XNZVC, NONE,
+    b.start(R::bcc_w);                                  // BRA.W first
+    for (uint32_t cc : conditions)
+        b.add({0xFFFF, uint16_t(0x6000 | cc << 8), MN_BCC, SIZE_WORD, imm_word, no_operand, 0x00, 10, XNZVC, NONE,
+               ENDS, 0, cc});
+    b.start(R::bsr_w);
+    b.add({0xFFFF, 0x6100, MN_BSR, SIZE_WORD, imm_word, no_operand, 0x00, 18, XNZVC, NONE, ENDS});
+    b.start(R::bcc_b);
+    for (uint32_t cc : conditions)
+        b.add({0xFF00, uint16_t(0x6000 | cc << 8), MN_BCC, SIZE_BYTE, field8, no_operand, 0x00, 10, XNZVC, NONE,
                ENDS | IIB_NONZERO_FIELD, 0, cc});
-    b.add({0xFF00, 0x6100, 63, SIZE_BYTE, field8, no_operand, 0x00, 18, XNZVC, NONE, ENDS | IIB_NONZERO_FIELD});
+    b.start(R::bsr_b);
+    b.add({0xFF00, 0x6100, MN_BSR, SIZE_BYTE, field8, no_operand, 0x00, 18, XNZVC, NONE, ENDS | IIB_NONZERO_FIELD});
 
     // Line 7.
-    b.add({0xF100, 0x7000, 21, SIZE_LONG, field8_signed, data_reg, 0x90, 8, NONE, NZVC});          // MOVEQ 1063
+    b.start(R::moveq);
+    b.add({0xF100, 0x7000, MN_MOVE, SIZE_LONG, field8_signed, data_reg, 0x90, 8, NONE, NZVC});
 
     // Line 8.
-    ea_to_dn(b, 0x8000, 1, false, true, NZVC);          // OR <ea>,Dn 1064-1096
-    dn_to_mem(b, 0x8000, 1, NZVC);                      // OR Dn,<ea> 1097-1117
-    word_ea_to_dn(b, 0x80C0, 64, 132, NZVC);            // DIVU 1118-1128
-    word_ea_to_dn(b, 0x81C0, 65, 150, NZVC);            // DIVS 1129-1139
-    extended(b, 0x8100, 36, SIZE_BYTE, false, 6, XZ, XZC);   // SBCD 1140-1141
-    extended(b, 0x8100, 36, SIZE_BYTE, true, 18, XZ, XZC);
+    b.start(R::or_to_dn);
+    ea_to_dn(b, 0x8000, MN_OR, false, true, NZVC);
+    b.start(R::or_to_mem);
+    dn_to_mem(b, 0x8000, MN_OR, NZVC);
+    b.start(R::divu);
+    word_ea_to_dn(b, 0x80C0, MN_DIVU, 132, NZVC);
+    b.start(R::divs);
+    word_ea_to_dn(b, 0x81C0, MN_DIVS, 150, NZVC);
+    b.start(R::sbcd);
+    extended(b, 0x8100, MN_SBCD, SIZE_BYTE, false, 6, XZ, XZC);
+    extended(b, 0x8100, MN_SBCD, SIZE_BYTE, true, 18, XZ, XZC);
 
     // Line 9.
-    ea_to_dn(b, 0x9000, 7, true, true, XNZVC);          // SUB <ea>,Dn 1142-1177
-    dn_to_mem(b, 0x9000, 7, XNZVC);                     // SUB Dn,<ea> 1178-1198
-    ea_to_an(b, 0x90C0, 8, SIZE_WORD, NONE, false);     // SUBA.W 1199-1210
-    ea_to_an(b, 0x91C0, 8, SIZE_LONG, NONE, false);     // SUBA.L 1211-1222
-    extended_sizes(b, 0x9100, 9);                       // SUBX 1223-1228
+    b.start(R::sub_to_dn);
+    ea_to_dn(b, 0x9000, MN_SUB, true, true, XNZVC);
+    b.start(R::sub_to_mem);
+    dn_to_mem(b, 0x9000, MN_SUB, XNZVC);
+    b.start(R::suba_w);
+    ea_to_an(b, 0x90C0, MN_SUBA, SIZE_WORD, NONE, false);
+    b.start(R::suba_l);
+    ea_to_an(b, 0x91C0, MN_SUBA, SIZE_LONG, NONE, false);
+    b.start(R::subx);
+    extended_sizes(b, 0x9100, MN_SUBX);
 
     // Line B.
-    ea_to_dn(b, 0xB000, 15, true, false, NZVC);         // CMP 1229-1264
-    ea_to_an(b, 0xB0C0, 16, SIZE_WORD, NZVC, true);     // CMPA.W 1265-1276
-    for (uint32_t s : sizes)                            // EOR 1277-1300
+    b.start(R::cmp);
+    ea_to_dn(b, 0xB000, MN_CMP, true, false, NZVC);
+    b.start(R::cmpa_w);
+    ea_to_an(b, 0xB0C0, MN_CMPA, SIZE_WORD, NZVC, true);
+    b.start(R::eor);
+    for (uint32_t s : sizes)
         for (int m : data_alterable)
-            b.reg_to_ea(uint16_t(0xB100 | size_bits(s)), 5, s, m,
+            b.reg_to_ea(uint16_t(0xB100 | size_bits(s)), MN_EOR, s, m,
                         m == m_dn ? (s == SIZE_LONG ? 8 : 4) : (s == SIZE_LONG ? 12 : 8) + ea(m, s), NZVC);
-    for (uint32_t s : sizes)                            // CMPM 1301-1303
-        b.add({0xF1F8, uint16_t(0xB108 | size_bits(s)), 15, s, addr_postinc, addr_postinc, 0x90,
+    b.start(R::cmpm);
+    for (uint32_t s : sizes)
+        b.add({0xF1F8, uint16_t(0xB108 | size_bits(s)), MN_CMP, s, addr_postinc, addr_postinc, 0x90,
                s == SIZE_LONG ? 32u : 24u, NONE, NZVC});
-    ea_to_an(b, 0xB1C0, 15, SIZE_LONG, NZVC, true);     // CMPA.L 1304-1315
+    b.start(R::cmpa_l);                                 // CMP's mnemonic
+    ea_to_an(b, 0xB1C0, MN_CMP, SIZE_LONG, NZVC, true);
 
     // Line C.
-    ea_to_dn(b, 0xC000, 3, false, true, NZVC);          // AND <ea>,Dn 1316-1348
-    dn_to_mem(b, 0xC000, 3, NZVC);                      // AND Dn,<ea> 1349-1369
-    word_ea_to_dn(b, 0xC0C0, 13, 38, NZVC);             // MULU 1370-1380
-    word_ea_to_dn(b, 0xC1C0, 14, 38, NZVC);             // MULS 1381-1391
-    extended(b, 0xC100, 35, SIZE_BYTE, false, 6, XZ, XZC);   // ABCD 1392-1393
-    extended(b, 0xC100, 35, SIZE_BYTE, true, 18, XZ, XZC);
-    b.add({0xF1F8, 0xC140, 42, SIZE_LONG, data_reg, data_reg, 0x90, 6});    // EXG 1394-1396
-    b.add({0xF1F8, 0xC148, 42, SIZE_LONG, addr_reg, addr_reg, 0x90, 6});
-    b.add({0xF1F8, 0xC188, 42, SIZE_LONG, data_reg, addr_reg, 0x09, 6});
+    b.start(R::and_to_dn);
+    ea_to_dn(b, 0xC000, MN_AND, false, true, NZVC);
+    b.start(R::and_to_mem);
+    dn_to_mem(b, 0xC000, MN_AND, NZVC);
+    b.start(R::mulu);
+    word_ea_to_dn(b, 0xC0C0, MN_MULU, 38, NZVC);
+    b.start(R::muls);
+    word_ea_to_dn(b, 0xC1C0, MN_MULS, 38, NZVC);
+    b.start(R::abcd);
+    extended(b, 0xC100, MN_ABCD, SIZE_BYTE, false, 6, XZ, XZC);
+    extended(b, 0xC100, MN_ABCD, SIZE_BYTE, true, 18, XZ, XZC);
+    b.start(R::exg);
+    b.add({0xF1F8, 0xC140, MN_EXG, SIZE_LONG, data_reg, data_reg, 0x90, 6});
+    b.add({0xF1F8, 0xC148, MN_EXG, SIZE_LONG, addr_reg, addr_reg, 0x90, 6});
+    b.add({0xF1F8, 0xC188, MN_EXG, SIZE_LONG, data_reg, addr_reg, 0x09, 6});
 
     // Line D.
-    ea_to_dn(b, 0xD000, 10, true, true, XNZVC);         // ADD <ea>,Dn 1397-1432
-    dn_to_mem(b, 0xD000, 10, XNZVC);                    // ADD Dn,<ea> 1433-1453
-    ea_to_an(b, 0xD0C0, 11, SIZE_WORD, NONE, false);    // ADDA.W 1454-1465
-    ea_to_an(b, 0xD1C0, 11, SIZE_LONG, NONE, false);    // ADDA.L 1466-1477
-    extended_sizes(b, 0xD100, 12);                      // ADDX 1478-1483
+    b.start(R::add_to_dn);
+    ea_to_dn(b, 0xD000, MN_ADD, true, true, XNZVC);
+    b.start(R::add_to_mem);
+    dn_to_mem(b, 0xD000, MN_ADD, XNZVC);
+    b.start(R::adda_w);
+    ea_to_an(b, 0xD0C0, MN_ADDA, SIZE_WORD, NONE, false);
+    b.start(R::adda_l);
+    ea_to_an(b, 0xD1C0, MN_ADDA, SIZE_LONG, NONE, false);
+    b.start(R::addx);
+    extended_sizes(b, 0xD100, MN_ADDX);
 
     // Line E.
-    register_shifts(b, 0x0000, 66);                     // right 1484-1519
-    register_shifts(b, 0x0100, 70);                     // left 1520-1555
-    memory_shifts(b, 0x0000, 66);                       // right 1556-1583
-    memory_shifts(b, 0x0100, 70);                       // left 1584-1611
+    b.start(R::shift_reg_right);
+    register_shifts(b, 0x0000, MN_ASR);
+    b.start(R::shift_reg_left);
+    register_shifts(b, 0x0100, MN_ASL);
+    b.start(R::shift_mem_right);
+    memory_shifts(b, 0x0000, MN_ASR);
+    b.start(R::shift_mem_left);
+    memory_shifts(b, 0x0100, MN_ASL);
 
     // Lines A and F.
-    b.add({0xF000, 0xA000, 74, SIZE_NONE, field12, no_operand, 0x00, 4, XNZVC, NONE, ENDS});       // 1612
-    b.add({0xF000, 0xF000, 75, SIZE_NONE, field12, no_operand, 0x00, 4, XNZVC, NONE, ENDS});       // 1613
+    b.start(R::line_a);
+    b.add({0xF000, 0xA000, MN_LINE_A, SIZE_NONE, field12, no_operand, 0x00, 4, XNZVC, NONE, ENDS});
+    b.start(R::line_f);
+    b.add({0xF000, 0xF000, MN_LINE_F, SIZE_NONE, field12, no_operand, 0x00, 4, XNZVC, NONE, ENDS});
+    b.close();
 
-    if (b.count != CPU68K_DEFINITIONS)
+    if (b.count != CPU68K_DEFINITIONS || b.open != CPU68K_RANGES - 1)
         throw "definition count";
-    return b.table;
+    return {b.table, b.ranges};
 }
 
 } // namespace cpu68k_table_detail
 
-inline constexpr std::array<iib, CPU68K_DEFINITIONS> cpu68k_definitions = cpu68k_table_detail::build();
+inline constexpr cpu68k_table_detail::built cpu68k_table = cpu68k_table_detail::build();
+inline constexpr const std::array<iib, CPU68K_DEFINITIONS>& cpu68k_definitions = cpu68k_table.definitions;
+
+// The bounds of a named range.
+constexpr cpu68k_range_bounds cpu68k_range_of(cpu68k_range r) { return cpu68k_table.ranges[int(r)]; }

@@ -10,10 +10,6 @@ reg68k_state_t reg68k;
 
 namespace {
 
-// Decoded anew each time: code in 0xFF0000-0xFFFFFF and single steps.
-ipc uncached_ipc;
-ipc step_ipc;
-
 void load_working_copies()
 {
     reg68k.live_pc = cpu68k_regs.pc;
@@ -124,7 +120,7 @@ int32_t reg68k_run(int32_t budget)
         if (pc >= 0xFF0000) {
             const iib* def;
             do {
-                def = run_one(&uncached_ipc, "Invalid instruction (iib assert) @ %08X\n");
+                def = run_one(&reg68k.uncached, "Invalid instruction (iib assert) @ %08X\n");
                 reg68k.budget -= int32_t(def->clocks);
                 cpu68k_clock_count += def->clocks;
             } while (!def->ends_block());
@@ -148,7 +144,7 @@ int32_t reg68k_run(int32_t budget)
 int32_t reg68k_step()
 {
     load_and_take_pending();
-    const iib* def = run_one(&step_ipc, "REG68K: Invalid instruction @ %08X\n");
+    const iib* def = run_one(&reg68k.step, "REG68K: Invalid instruction @ %08X\n");
     store_working_copies();
     cpu68k_clock_count += def->clocks;
     return int32_t(def->clocks);

@@ -1,9 +1,17 @@
-// The datafile's pictures and texts on the EE side.
+// The datafile on the EE side: the start-up check of the whole file, and the
+// menu background and texts read from its entries through "vkdata:".  Every
+// failure is a fatal error box.
 #pragma once
 
 #include <cstdint>
 
 #include "frontend/text.h"
+
+// The count of zero bytes the stored datafile must hold; console start-up sets
+// it (to datafile_shipped_zeros()) before the check runs.
+extern uint32_t datafile_expected_zeros;
+// The count of the datafile that this build packed.
+uint32_t datafile_shipped_zeros();
 
 // The menu background: the whole picture of the entry "zevobg.iif" (320x240,
 // header included) in a 16-byte aligned block kept for the life of the
@@ -14,3 +22,21 @@ struct ui_background_t {
     uint32_t loaded;
 };
 extern ui_background_t ui_background;
+
+// The menu texts, zero-filled, each read from its entry and cut at its size.
+inline constexpr int ui_scroller_capacity = 384;    // one line, 381 used
+inline constexpr int ui_credits_capacity = 4200;    // 105 records of 40 bytes
+inline constexpr int ui_disclaimer_capacity = 1600; // 40 records of 40 bytes, 38 shown
+extern char ui_scroller_text[ui_scroller_capacity];
+extern char ui_credits_text[ui_credits_capacity];
+extern char ui_disclaimer_text[ui_disclaimer_capacity];
+
+// Counts the zero bytes of "cdrom0:\ZEVO.DAT;1"; returns only when the count
+// is datafile_expected_zeros.
+void datafile_check();
+// The number of bytes equal to 0 among the first length; 0 when length < 1.
+uint32_t datafile_count_zeros(const uint8_t* bytes, int32_t length);
+// Loads ui_background from "vkdata:zevobg.iif".
+void datafile_load_pictures();
+// Fills the three text buffers from their entries.
+void datafile_load_texts();

@@ -5,7 +5,6 @@
 #include "frontend/frontend.h"
 #include "frontend/gfx.h"
 
-pad_state_t pad_state;
 pad_input_state_t pad_input;
 
 namespace {

@@ -8,13 +8,6 @@
 #include "frontend/pads.h"
 #include "frontend/video.h"
 
-// Start-up values: region AUTO, frame counter and sound on, line renderer;
-// console_init sets the default region from the console's region.
-frontend_options_t frontend_options;
-uint32_t machine_pal = 0;
-uint32_t ui_menu_active = 0;
-uint32_t ui_quick_slot_valid = 0;
-
 // The default region until the console's start-up can load the IOP's modules.
 int console_init()
 {

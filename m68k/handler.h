@@ -52,22 +52,24 @@
 // defines one `const m68k::family` that lists which template serves which
 // definitions:
 //
-//     const m68k::family m68k_family_line7 = m68k::family_of<m68k::defs<moveq, 1063>>("line 7");
+//     const m68k::family m68k_family_line7 =
+//         m68k::family_of<m68k::defs<moveq, cpu68k_range::moveq>>("line 7");
 //
-// `m68k::defs<Op, first, last = first>` instantiates Op for every
-// definition of the range; `family_of` accepts any number of ranges. Then
-// declare it and list it in m68k/families.cpp under your group's heading.
-// cpu68k_init installs every listed family into `cpu68k_handler_table` and
-// refuses a definition claimed twice; slots no family claims keep
-// `cpu68k_op_unbuilt`, which stops the emulation with the definition's
-// handler name. Worked examples: m68k/line6.cpp, and m68k/line7.cpp, which
+// `m68k::defs<Op, from, to = from>` instantiates Op for every definition of
+// the named ranges `from` to `to` (`cpu68k_range`, named where
+// core/cpu68k_table.h builds the rows); `family_of` accepts any number of
+// them. Then declare it and list it in m68k/families.cpp under your group's
+// heading. cpu68k_init installs every listed family into
+// `cpu68k_handler_table` and fails, naming the handler, on a definition
+// claimed twice or by no family. Worked examples: m68k/line6.cpp, and m68k/line7.cpp, which
 // serves MOVEQ with the move body shared by every MOVE (m68k/shared_ops.h).
 //
 // Names. Each slot's function goes by its handler name
 // (cpu68k_op_<mnemonic>[_<condition>][_<size>][_<source>][_<destination>]
 // [_flags]), derived from its definition: cpu68k_handler_name(slot) gives it
 // and cpu68k_find_handler(name) the function; m68k/handler_names.h holds a
-// reference to each slot under its name (cpu68k_op_bra_w_imm_word(&rec)).
+// reference to each slot under its name (cpu68k_op_bra_w_imm_word(&rec)),
+// written by the zevo_handler_names build target (tools/handler_names.cpp).
 //
 // Checking a family. The reference runner (tests/m68k/reference_test.cpp)
 // runs the single-step cases of every family that has handlers and fails on
@@ -420,8 +422,10 @@ struct slot {
     cpu68k_handler flags;
 };
 
-// Definitions first..last served by Op.
-template <class Op, int First, int Last = First> struct defs {
+namespace detail {
+
+// Definitions First..Last served by Op.
+template <class Op, int First, int Last> struct definition_slots {
     static_assert(First >= 0 && First <= Last && Last < CPU68K_DEFINITIONS);
     static constexpr std::size_t count = Last - First + 1;
 
@@ -437,6 +441,15 @@ template <class Op, int First, int Last = First> struct defs {
         return {one<First + int(I)>()...};
     }
     static constexpr std::array<slot, count> slots = make(std::make_index_sequence<count>());
+};
+
+} // namespace detail
+
+// The definitions of the named ranges From to To (core/cpu68k_table.h),
+// both included, served by Op.
+template <class Op, cpu68k_range From, cpu68k_range To = From>
+struct defs : detail::definition_slots<Op, cpu68k_range_of(From).first, cpu68k_range_of(To).last> {
+    static_assert(From <= To);
 };
 
 struct family {
@@ -464,6 +477,6 @@ template <class... Ranges> constexpr family family_of(const char* name)
 // Every family the core installs (m68k/families.cpp).
 extern const std::span<const m68k::family* const> m68k_families;
 
-// Fills cpu68k_handler_table from the families, unclaimed slots with
-// cpu68k_op_unbuilt; 1 when two families claim one definition.
+// Fills cpu68k_handler_table from the families; 1 when two families claim
+// one definition or a definition has none.
 int m68k_install_families(std::span<const m68k::family* const> families);

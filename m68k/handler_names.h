@@ -1,8 +1,7 @@
 // Every handler of the table under its own name: a reference to its slot
 // of cpu68k_handler_table, filled by cpu68k_init. Calling one calls the
-// handler that cpu68k_init installed there. Generated from the definition
-// table by tests/m68k/handler_names_test.cpp (run it with
-// ZEVO_WRITE_HANDLER_NAMES=1), which also checks it.
+// handler that cpu68k_init installed there. Written by tools/handler_names.cpp
+// (cmake --build build --target zevo_handler_names); do not edit.
 #pragma once
 
 #include "core/cpu68k.h"

@@ -7,9 +7,6 @@ namespace {
 
 using namespace m68k::ops;
 
-// Mnemonic numbers of the definitions served here besides the shared ones.
-constexpr uint32_t MN_BTST = 17, MN_BCHG = 18, MN_BCLR = 19, MN_BSET = 20;
-
 constexpr uint32_t VECTOR_PRIVILEGE = 8;
 
 // ORI, ANDI, EORI to CCR (byte) and to SR (word). All bits of the byte or
@@ -87,21 +84,22 @@ struct movep_to_mem {
 };
 
 using m68k::defs;
+using R = cpu68k_range;
 
 } // namespace
 
 extern const m68k::family m68k_family_line0;
 const m68k::family m68k_family_line0 = m68k::family_of<
-    defs<logic, 0, 23>,        // ORI
-    defs<status_immediate, 24, 25>,      // ORI to CCR, SR
-    defs<logic, 26, 49>,       // ANDI
-    defs<status_immediate, 50, 51>,      // ANDI to CCR, SR
-    defs<arithmetic, 52, 99>,  // SUBI, ADDI
-    defs<bit_operation, 100, 133>,       // BTST, BCHG, BCLR, BSET #n
-    defs<status_immediate, 134, 135>,    // EORI to CCR, SR
-    defs<logic, 136, 159>,     // EORI
-    defs<arithmetic, 160, 183>, // CMPI
-    defs<movep_to_reg, 184, 185>,
-    defs<movep_to_mem, 186, 187>,
-    defs<bit_operation, 188, 221>        // BTST, BCHG, BCLR, BSET Dn
+    defs<logic, R::ori>,
+    defs<status_immediate, R::ori_sr>,
+    defs<logic, R::andi>,
+    defs<status_immediate, R::andi_sr>,
+    defs<arithmetic, R::subi, R::addi>,
+    defs<bit_operation, R::bit_imm>,
+    defs<status_immediate, R::eori_sr>,
+    defs<logic, R::eori>,
+    defs<arithmetic, R::cmpi>,
+    defs<movep_to_reg, R::movep_to_reg>,
+    defs<movep_to_mem, R::movep_to_mem>,
+    defs<bit_operation, R::bit_reg>
     >("line 0");

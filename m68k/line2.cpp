@@ -3,4 +3,5 @@
 #include "m68k/shared_ops.h"
 
 extern const m68k::family m68k_family_line2;
-const m68k::family m68k_family_line2 = m68k::family_of<m68k::defs<m68k::ops::move, 318, 425>>("line 2");
+const m68k::family m68k_family_line2 =
+    m68k::family_of<m68k::defs<m68k::ops::move, cpu68k_range::move_l, cpu68k_range::movea_l>>("line 2");

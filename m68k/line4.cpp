@@ -10,7 +10,6 @@ namespace {
 
 using m68k::areg;
 
-constexpr uint32_t MN_NEG = 31, MN_NEGX = 32, MN_CLR = 33;
 
 constexpr uint32_t VECTOR_CHK = 6, VECTOR_TRAPV = 7, VECTOR_PRIVILEGE = 8, VECTOR_TRAP0 = 32;
 
@@ -254,9 +253,9 @@ struct unlk {
 template <class Fn> inline void walk_mask(uint32_t mask, Fn&& transfer)
 {
     for (uint32_t b = mask & 0xFF; b; b &= b - 1)
-        transfer(cpu68k_lowest_bit[b]);
+        transfer(cpu68k_movem_bit_table[b]);
     for (uint32_t b = (mask >> 8) & 0xFF; b; b &= b - 1)
-        transfer(8 + cpu68k_lowest_bit[b]);
+        transfer(8 + cpu68k_movem_bit_table[b]);
 }
 
 struct movem_to_mem {
@@ -404,16 +403,42 @@ template <bool ToUsp> struct move_usp {
     }
 };
 
-} // namespace
-
 using m68k::defs;
+using R = cpu68k_range;
+
+} // namespace
 
 extern const m68k::family m68k_family_line4;
 const m68k::family m68k_family_line4 = m68k::family_of<
-    defs<unary, 534, 629>, defs<move_from_sr, 630, 637>, defs<move_to_ccr, 638, 648>, defs<move_to_sr, 649, 659>,
-    defs<nbcd, 660, 667>, defs<swap, 668>, defs<pea, 669, 675>, defs<ext, 676>, defs<movem_to_mem, 677, 682>,
-    defs<ext, 683>, defs<movem_to_mem, 684, 689>, defs<tst, 690, 713>, defs<tas, 714, 721>, defs<illegal, 722>,
-    defs<movem_to_reg, 723, 738>, defs<trap, 739>, defs<link, 740>, defs<unlk, 741>, defs<move_usp<true>, 742>,
-    defs<move_usp<false>, 743>, defs<reset, 744>, defs<nop, 745>, defs<stop, 746>, defs<rte, 747>, defs<rts, 748>,
-    defs<trapv, 749>, defs<rtr, 750>, defs<jsr, 751, 757>, defs<jmp, 758, 764>, defs<chk, 765, 775>,
-    defs<lea, 776, 782>>("line 4");
+    defs<unary, R::negx, R::not_>,
+    defs<move_from_sr, R::move_from_sr>,
+    defs<move_to_ccr, R::move_to_ccr>,
+    defs<move_to_sr, R::move_to_sr>,
+    defs<nbcd, R::nbcd>,
+    defs<swap, R::swap>,
+    defs<pea, R::pea>,
+    defs<ext, R::ext_w>,
+    defs<movem_to_mem, R::movem_w_to_mem>,
+    defs<ext, R::ext_l>,
+    defs<movem_to_mem, R::movem_l_to_mem>,
+    defs<tst, R::tst>,
+    defs<tas, R::tas>,
+    defs<illegal, R::illegal>,
+    defs<movem_to_reg, R::movem_to_reg>,
+    defs<trap, R::trap>,
+    defs<link, R::link>,
+    defs<unlk, R::unlk>,
+    defs<move_usp<true>, R::move_to_usp>,
+    defs<move_usp<false>, R::move_from_usp>,
+    defs<reset, R::reset>,
+    defs<nop, R::nop>,
+    defs<stop, R::stop>,
+    defs<rte, R::rte>,
+    defs<rts, R::rts>,
+    defs<trapv, R::trapv>,
+    defs<rtr, R::rtr>,
+    defs<jsr, R::jsr>,
+    defs<jmp, R::jmp>,
+    defs<chk, R::chk>,
+    defs<lea, R::lea>
+    >("line 4");

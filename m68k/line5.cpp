@@ -3,8 +3,6 @@
 
 namespace {
 
-constexpr uint32_t MN_SUBA = 8, MN_SF = 59, MN_DBF = 61;
-
 // ADDQ and SUBQ with q = 1-7 from the opcode or the implied 8. On Dn and
 // memory: one read-modify-write with the flags of ADD and SUB, the body of
 // ADD and SUB themselves.
@@ -50,14 +48,15 @@ struct dbcc {
     }
 };
 
-// One range per group of definitions whose handler shape is the same.
-template <int First> using quick_group = m68k::defs<arithmetic, First, First + 23>;
-template <int First> using quick_a_group = m68k::defs<quick_a, First, First + 1>;
+using m68k::defs;
+using R = cpu68k_range;
 
 } // namespace
 
 extern const m68k::family m68k_family_line5;
 const m68k::family m68k_family_line5 = m68k::family_of<
-    quick_group<783>, quick_a_group<807>, quick_group<809>, quick_a_group<833>,  // q = 1-7
-    quick_group<835>, quick_a_group<859>, quick_group<861>, quick_a_group<885>,  // q = 8
-    m68k::defs<scc, 887, 1014>, m68k::defs<dbcc, 1015, 1030>>("line 5");
+    defs<arithmetic, R::addq>, defs<quick_a, R::addq_a>, defs<arithmetic, R::subq>, defs<quick_a, R::subq_a>,
+    defs<arithmetic, R::addq_8>, defs<quick_a, R::addq_a_8>, defs<arithmetic, R::subq_8>, defs<quick_a, R::subq_a_8>,
+    defs<scc, R::scc, R::sf>,
+    defs<dbcc, R::dbcc, R::dbf>
+    >("line 5");

@@ -26,13 +26,14 @@ struct branch_to_subroutine {
 };
 
 using m68k::defs;
+using R = cpu68k_range;
 
 } // namespace
 
 extern const m68k::family m68k_family_line6;
 const m68k::family m68k_family_line6 = m68k::family_of<
-    defs<branch, 1031, 1045>,              // Bcc.W, BRA.W
-    defs<branch_to_subroutine, 1046>,      // BSR.W
-    defs<branch, 1047, 1061>,              // Bcc.B, BRA.B
-    defs<branch_to_subroutine, 1062>       // BSR.B
+    defs<branch, R::bcc_w>,
+    defs<branch_to_subroutine, R::bsr_w>,
+    defs<branch, R::bcc_b>,
+    defs<branch_to_subroutine, R::bsr_b>
     >("line 6");

@@ -12,14 +12,6 @@
 
 namespace m68k::line6_f {
 
-// Mnemonic numbers of the definitions served by lines 6-F.
-using ops::MN_ADD, ops::MN_AND, ops::MN_CMP, ops::MN_EOR, ops::MN_OR, ops::MN_SUB;
-constexpr uint32_t MN_SUBA = 8, MN_SUBX = 9, MN_ADDA = 11, MN_ADDX = 12, MN_MULU = 13, MN_MULS = 14;
-constexpr uint32_t MN_CMPA = 16, MN_ABCD = 35, MN_SBCD = 36, MN_EXG = 42;
-constexpr uint32_t MN_DIVU = 64, MN_DIVS = 65;
-constexpr uint32_t MN_ASR = 66, MN_LSR = 67, MN_ROXR = 68, MN_ROR = 69;
-constexpr uint32_t MN_ASL = 70, MN_LSL = 71, MN_ROXL = 72, MN_ROL = 73;
-
 // OR, AND, EOR; ADD, SUB and CMP.
 using ops::arithmetic;
 using ops::logic;

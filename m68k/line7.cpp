@@ -2,4 +2,5 @@
 #include "m68k/shared_ops.h"
 
 extern const m68k::family m68k_family_line7;
-const m68k::family m68k_family_line7 = m68k::family_of<m68k::defs<m68k::ops::move, 1063>>("line 7");
+const m68k::family m68k_family_line7 =
+    m68k::family_of<m68k::defs<m68k::ops::move, cpu68k_range::moveq>>("line 7");

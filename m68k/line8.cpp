@@ -48,12 +48,13 @@ struct divide {
 };
 
 using m68k::defs;
+using R = cpu68k_range;
 
 } // namespace
 
 extern const m68k::family m68k_family_line8;
 const m68k::family m68k_family_line8 = m68k::family_of<
-    defs<logic, 1064, 1117>,   // OR <ea>,Dn and Dn,<ea>
-    defs<divide, 1118, 1139>,  // DIVU, DIVS
-    defs<decimal, 1140, 1141>  // SBCD
+    defs<logic, R::or_to_dn, R::or_to_mem>,
+    defs<divide, R::divu, R::divs>,
+    defs<decimal, R::sbcd>
     >("line 8");

@@ -10,11 +10,12 @@ template <uint32_t Vector> struct line_trap {
 };
 
 using m68k::defs;
+using R = cpu68k_range;
 
 } // namespace
 
 extern const m68k::family m68k_family_line_traps;
 const m68k::family m68k_family_line_traps = m68k::family_of<
-    defs<line_trap<10>, 1612>,   // line A
-    defs<line_trap<11>, 1613>    // line F
+    defs<line_trap<10>, R::line_a>,
+    defs<line_trap<11>, R::line_f>
     >("lines A and F");

@@ -34,13 +34,14 @@ struct exchange {
 };
 
 using m68k::defs;
+using R = cpu68k_range;
 
 } // namespace
 
 extern const m68k::family m68k_family_linec;
 const m68k::family m68k_family_linec = m68k::family_of<
-    defs<logic, 1316, 1369>,      // AND <ea>,Dn and Dn,<ea>
-    defs<multiply, 1370, 1391>,   // MULU, MULS
-    defs<decimal, 1392, 1393>,    // ABCD
-    defs<exchange, 1394, 1396>    // EXG
+    defs<logic, R::and_to_dn, R::and_to_mem>,
+    defs<multiply, R::mulu, R::muls>,
+    defs<decimal, R::abcd>,
+    defs<exchange, R::exg>
     >("line C");

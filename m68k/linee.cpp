@@ -94,8 +94,10 @@ struct shift_rotate {
 };
 
 using m68k::defs;
+using R = cpu68k_range;
 
 } // namespace
 
 extern const m68k::family m68k_family_linee;
-const m68k::family m68k_family_linee = m68k::family_of<defs<shift_rotate, 1484, 1611>>("line E");
+const m68k::family m68k_family_linee =
+    m68k::family_of<defs<shift_rotate, R::shift_reg_right, R::shift_mem_left>>("line E");

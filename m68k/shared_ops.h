@@ -8,10 +8,6 @@
 
 namespace m68k::ops {
 
-// Mnemonic numbers the bodies tell apart.
-constexpr uint32_t MN_OR = 1, MN_ORI_SR = 2, MN_AND = 3, MN_ANDI_SR = 4, MN_EOR = 5, MN_EORI_SR = 6;
-constexpr uint32_t MN_SUB = 7, MN_ADD = 10, MN_CMP = 15;
-
 // d OP s for the three logical operations, the CCR and SR forms included.
 template <uint32_t Mnemonic> constexpr uint32_t logic_op(uint32_t d, uint32_t s)
 {

@@ -97,9 +97,7 @@ void ensure_ready()
     if (fio_state.ready)
         return;
     fio_state.ready = true;
-    const std::string cd = env_or("ZEVO_CDFS_ROOT", "cd");
-    set_root("cdfs", cd, false);
-    set_root("cdrom0", env_or("ZEVO_CDROM0_ROOT", cd), true);
+    set_root("cdrom0", env_or("ZEVO_CDROM0_ROOT", env_or("ZEVO_CDFS_ROOT", "cd")), true);
     set_root("mc0", env_or("ZEVO_MC0_ROOT", "mc0"), false);
     if (device_entry* card = find_device("mc0")) {
         const std::string size = env_or("ZEVO_MC0_SIZE_KB", "8192");
@@ -233,19 +231,28 @@ int fioOpen(const char* name, int mode)
     const int slot = free_slot();
     if (slot < 0)
         return slot;
-    file_entry& f = fio_state.files[slot];
     if (device->driver != nullptr) {
-        if (device->driver->open == nullptr)
+        const fio_driver* driver = device->driver;
+        void* context = device->context;
+        if (driver->open == nullptr)
             return -ENOTSUP;
         const std::string n(rest);
-        const int h = device->driver->open(device->context, n.c_str(), mode);
+        const int h = driver->open(context, n.c_str(), mode);
         if (h < 0)
             return h;
-        f = {true, device->driver, device->context, h, 0, {}};
-        return slot;
+        // The driver may have opened files of its own meanwhile.
+        const int taken = free_slot();
+        if (taken < 0) {
+            if (driver->close != nullptr)
+                driver->close(context, h);
+            return taken;
+        }
+        fio_state.files[taken] = {true, driver, context, h, 0, {}};
+        return taken;
     }
     if (!device->medium.present)
         return -ENODEV;
+    file_entry& f = fio_state.files[slot];
     std::string path;
     if (const int r = host_path(*device, rest, path); r < 0)
         return r;

@@ -2,11 +2,11 @@
 // paths are "device:path", with '\' or '/' as separators.
 //
 // Each device is either a host folder or a registered driver.  The host
-// folders of the console's devices come from environment variables, read at
-// the first call, and can be changed with fio_set_device_root:
+// folders of the console's own devices come from environment variables, read
+// at the first call, and can be changed with fio_set_device_root:
 //
-//   "cdfs:"    ZEVO_CDFS_ROOT    (default "cd" in the working directory)
-//   "cdrom0:"  ZEVO_CDROM0_ROOT  (default: the cdfs folder); a ";1" version
+//   "cdrom0:"  ZEVO_CDROM0_ROOT  (default: the CD folder ZEVO_CDFS_ROOT, else
+//                                "cd" in the working directory); a ";1" version
 //                                suffix on the file name is dropped
 //   "mc0:"     ZEVO_MC0_ROOT     (default "mc0" in the working directory)
 //              ZEVO_MC0_SIZE_KB  size of the memory card in KB (default 8192, an
@@ -18,7 +18,10 @@
 // refused whole with -ENOSPC, and with no card in the slot every call on
 // "mc0:" answers -ENODEV.
 //
-// Other devices (such as "vkdata:") are served by drivers that register.
+// "cdfs:" is not one of the console's own devices: the IOP's CD/DVD module
+// registers it when it starts (platform/cdvd_server.h; a host runner that
+// starts no modules serves it with fio_set_device_root).  Other devices (such
+// as "vkdata:") are served by drivers that register.
 //
 // Results follow the console's conventions: negative error codes (-errno) on
 // failure; a successful fioOpen never returns 0.  A path always starts at its

@@ -68,6 +68,14 @@ uint8_t* iop_block_pointer(uint32_t address, uint32_t size)
     return iop_memory.ram + (address - iop_memory_base);
 }
 
+uint32_t iop_address_of(const void* pointer)
+{
+    const auto* p = static_cast<const uint8_t*>(pointer);
+    if (p < iop_memory.ram || p >= iop_memory.ram + iop_memory_size)
+        return 0;
+    return iop_memory_base + static_cast<uint32_t>(p - iop_memory.ram);
+}
+
 uint32_t iop_block_span(uint32_t address)
 {
     const iop_block* b = holder(address);

@@ -18,6 +18,8 @@ int iop_free(uint32_t address);
 // Host pointer of [address, address + size) when it lies inside one allocated
 // block, else nullptr.
 uint8_t* iop_block_pointer(uint32_t address, uint32_t size);
+// The IOP address of a host pointer into IOP memory, 0 for any other pointer.
+uint32_t iop_address_of(const void* pointer);
 // The bytes from address to the end of the allocated block that holds it;
 // 0 when no block holds it.
 uint32_t iop_block_span(uint32_t address);

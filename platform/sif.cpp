@@ -116,6 +116,8 @@ void sif_remove_server(uint32_t server_id)
     }
 }
 
+void sif_remove_all_servers() { sif_state.servers.clear(); }
+
 uint32_t SifSetDma(const sif_dma_transfer* transfers, int count)
 {
     if (transfers == nullptr || count < 1)

@@ -56,6 +56,8 @@ void sif_host_fail_binds(uint32_t server_id);
 // same id replaces it.  Negative for a null function or buffer.
 int sif_register_server(uint32_t server_id, sif_rpc_function function, void* buffer, int buffer_size);
 void sif_remove_server(uint32_t server_id);
+// Removes every server (a reboot of the IOP).
+void sif_remove_all_servers();
 
 // ---- DMA ----------------------------------------------------------------------
 

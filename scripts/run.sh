@@ -4,8 +4,7 @@
 #   keyboard: arrows, A/S/D = A/B/C, Return = START, Escape = leave
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
-cmake -S . -B build -G Ninja >/dev/null
+bash scripts/configure.sh build
 cmake --build build -j "${ZEVO_JOBS:-$(nproc)}"
 cartridge=build/testroms/demo.bin
 if (($#)) && [[ ${!#} != --* ]]; then

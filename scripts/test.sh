@@ -4,10 +4,9 @@
 # adds ctest options.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
 build=${1:-build}
 shift || true
-cmake -S . -B "$build" -G Ninja "$@" >/dev/null
+bash scripts/configure.sh "$build" "$@"
 jobs=${ZEVO_JOBS:-$(nproc)}
 cmake --build "$build" -j "$jobs"
 cd "$build"

@@ -115,8 +115,7 @@ TEST_F(Cpu68kTable, HandlerSlotsAndNames)
 {
     for (int n = 0; n < CPU68K_DEFINITIONS; ++n) {
         const bool silent = cpu68k_definitions[n].flags_written() == 0;
-        const bool built = cpu68k_handler_table[2 * n] != cpu68k_op_unbuilt;
-        if (silent || !built)
+        if (silent)
             EXPECT_EQ(cpu68k_handler_table[2 * n], cpu68k_handler_table[2 * n + 1]) << n;
         else
             EXPECT_NE(cpu68k_handler_table[2 * n], cpu68k_handler_table[2 * n + 1]) << n;
@@ -160,18 +159,6 @@ TEST_F(Cpu68kTable, HandlerSlotsAndNames)
     EXPECT_EQ(cpu68k_find_handler("cpu68k_op_nothing"), nullptr);
 }
 
-TEST_F(Cpu68kTable, UnbuiltSlotStopsNamingItsDefinition)
-{
-    ipc rec{};
-    rec.opcode = 0x4E71;
-    reg68k_live_pc = 0x1234;
-    try {
-        cpu68k_op_unbuilt(&rec);
-        FAIL() << "no error";
-    } catch (const EmulationError& e) {
-        EXPECT_STREQ(e.what(), "No handler for CPU definition #745 (cpu68k_op_nop) @ 00001234");
-    }
-}
 
 // Corrupt tables: each check reports its own message.
 TEST(Cpu68kTableChecks, CorruptTablesFail)

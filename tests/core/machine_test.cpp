@@ -3,14 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "core/cpu68k.h"
 #include "core/machine.h"
-#include "core/mem68k.h"
-#include "core/memz80.h"
 #include "frontend/frontend.h"
-#include "sound/sound.h"
-#include "vdp/vdp.h"
-#include "z80/cpuz80.h"
 
 namespace {
 
@@ -65,35 +59,6 @@ protected:
     }
     void TearDown() override { machine_modules = machine_modules_default; }
 };
-
-TEST(MachineModules, TheRealEntryPointsInTheirOrder)
-{
-    const machine_modules_t& m = machine_modules_default;
-    const machine_module startup[] = {{"mem68k", mem68k_init}, {"memz80", memz80_init}, {"vdp", vdp_init},
-                                      {"cpu68k", cpu68k_init}, {"cpuz80", cpuz80_init}, {"sound", sound_init}};
-    for (size_t i = 0; i < 6; ++i) {
-        EXPECT_STREQ(m.startup[i].name, startup[i].name);
-        EXPECT_EQ(m.startup[i].init, startup[i].init) << startup[i].name;
-    }
-    EXPECT_EQ(m.console_init, console_init);
-    EXPECT_EQ(m.mem68k_reset, mem68k_init);
-    EXPECT_EQ(m.vdp_reset, vdp_reset);
-    EXPECT_EQ(m.cpu68k_reset, cpu68k_reset);
-    EXPECT_EQ(m.cpuz80_reset, cpuz80_reset);
-    EXPECT_EQ(m.sound_reset, sound_reset);
-    EXPECT_EQ(m.ui_main_loop, ui_main_loop);
-}
-
-TEST(MachineOptions, StartUpValues)
-{
-    const frontend_options_t defaults;
-    EXPECT_EQ(defaults.region_auto, 1u);
-    EXPECT_EQ(defaults.frame_counter, 1u);
-    EXPECT_EQ(defaults.sound_on, 1u);
-    EXPECT_EQ(defaults.renderer, 0u);
-    EXPECT_EQ(defaults.default_pal, 0u);
-    EXPECT_EQ(sizeof(pad_state_t), 2 * 8 * sizeof(uint32_t));
-}
 
 TEST_F(MachineOrder, StartUpRunsEachModuleOnceThenTheMainLoop)
 {

@@ -217,21 +217,9 @@ TEST(Mem68kVdp, HvCounterFollowsTheSchedulerLine)
     vdp_state.regs[12] = saved_r12;
 }
 
-// Port routing needs the VDP itself; it is skipped while only its stand-in is built.
-bool vdp_takes_registers()
-{
-    vdp_reset();
-    vdp_ctrl_write(0x8F02);
-    const bool real = vdp_state.regs[15] == 2;
-    vdp_reset();
-    return real;
-}
-
 TEST(Mem68kVdp, ControlPortWritesByAccessSize)
 {
     started_image cart(rom_image(MB));
-    if (!vdp_takes_registers())
-        GTEST_SKIP() << "the VDP's register writes are not built yet";
     struct Case { int size; uint32_t address; uint32_t value; uint8_t reg15; };
     const Case cases[] = {
         {1, 0xC00004, 0x8F, 0x8F},       // byte doubled: 0x8F8F

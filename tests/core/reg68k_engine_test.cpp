@@ -1,5 +1,5 @@
 // Decoding into blocks, flag liveness, the block cache and the execution
-// engine with interrupts and exceptions, driven by stand-in handlers.
+// engine with interrupts and exceptions, driven by the real handlers.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,7 +8,6 @@
 #include "core/cpu68k.h"
 #include "frontend/frontend.h"
 #include "m68k/flat_memory.h"
-#include "m68k/test_handlers.h"
 
 namespace {
 
@@ -18,7 +17,7 @@ class Engine : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(zevo_test::install_test_handlers(), 0);
+        ASSERT_EQ(cpu68k_init(), 0) << cpu68k_init_message;
         cpu68k_flush_cache();
         cpu68k_regs = {};
         cpu68k_hold = 0;
@@ -30,11 +29,7 @@ protected:
             memory.put_words(0x10000 + 0x100 * v, {0x60FE});
         }
     }
-    void TearDown() override
-    {
-        cpu68k_flush_cache();
-        cpu68k_init();
-    }
+    void TearDown() override { cpu68k_flush_cache(); }
 
     flat_memory memory;
     uint32_t* r = cpu68k_regs.regs;
@@ -305,7 +300,7 @@ TEST_F(Engine, AutovectorFrames)
 
 TEST_F(Engine, MaskedInterruptWaitsForTheNextRun)
 {
-    memory.put_words(0x1000, {0x46FC, 0x2000, 0x4E71, 0x60FC}); // MOVE #$2000,SR (stand-in: no-op); NOP; BRA
+    memory.put_words(0x1000, {0x46FC, 0x2700, 0x4E71, 0x60FC}); // MOVE #$2700,SR; NOP; BRA
     cpu68k_regs.pc = 0x1000;
     cpu68k_regs.sr = 0x2700;
     reg68k_request_interrupt(6);

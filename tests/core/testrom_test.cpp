@@ -35,16 +35,9 @@ TEST(TestRom, HelloRunsToTheEnd)
     if (image.empty())
         GTEST_SKIP() << "hello.bin was not built (no m68k-linux-gnu toolchain)";
     started_image cart(image);
-    if (cpu68k_regs.pc != 0x200)
-        GTEST_SKIP() << "the 68000 core is not built yet";
-    try {
-        for (int i = 0; i < 1000 && read68k(4, 0xFFFFFC) != 0x444F4E45; ++i)
-            reg68k_run(10000);
-    } catch (const EmulationError& e) {
-        if (std::string(e.what()).starts_with("No handler"))
-            GTEST_SKIP() << "the 68000 handlers are not all built yet: " << e.what();
-        throw;
-    }
+    ASSERT_EQ(cpu68k_regs.pc, 0x200u);
+    for (int i = 0; i < 1000 && read68k(4, 0xFFFFFC) != 0x444F4E45; ++i)
+        reg68k_run(10000);
     ASSERT_EQ(read68k(4, 0xFFFFFC), 0x444F4E45u) << "not DONE; PC " << std::hex << cpu68k_regs.pc;
     unsigned int table[8] = HELLO_TABLE;
     unsigned int sums[8] = {};

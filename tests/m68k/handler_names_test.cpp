@@ -1,8 +1,7 @@
-// The named handler references of m68k/handler_names.h stay in step with
-// the definition table.
+// The named handler references of m68k/handler_names.h (written by
+// tools/handler_names.cpp) stay in step with the definition table.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <string>
@@ -15,27 +14,9 @@ namespace {
 
 const std::string header_path = std::string(ZEVO_SOURCE_DIR) + "/m68k/handler_names.h";
 
-// With ZEVO_WRITE_HANDLER_NAMES set, writes the header anew from the table.
-void write_header()
-{
-    std::ofstream out(header_path);
-    out << "// Every handler of the table under its own name: a reference to its slot\n"
-           "// of cpu68k_handler_table, filled by cpu68k_init. Calling one calls the\n"
-           "// handler that cpu68k_init installed there. Generated from the definition\n"
-           "// table by tests/m68k/handler_names_test.cpp (run it with\n"
-           "// ZEVO_WRITE_HANDLER_NAMES=1), which also checks it.\n"
-           "#pragma once\n\n#include \"core/cpu68k.h\"\n\n// clang-format off\n";
-    for (int s = 0; s < CPU68K_HANDLER_SLOTS; ++s)
-        if (!(s & 1) || cpu68k_definitions[s / 2].flags_written())
-            out << "inline cpu68k_handler& " << cpu68k_handler_name(s) << " = cpu68k_handler_table[" << s << "];\n";
-    out << "// clang-format on\n";
-}
-
 TEST(HandlerNames, EveryNameRefersToItsSlot)
 {
     ASSERT_EQ(cpu68k_init(), 0);
-    if (std::getenv("ZEVO_WRITE_HANDLER_NAMES"))
-        write_header();
     std::ifstream header(header_path);
     ASSERT_TRUE(header) << "m68k/handler_names.h not found";
     // Lines of the form: inline cpu68k_handler& <name> = cpu68k_handler_table[<slot>];
@@ -47,7 +28,8 @@ TEST(HandlerNames, EveryNameRefersToItsSlot)
         if (text.rfind(head, 0) != 0 || m == std::string::npos)
             continue;
         const int slot = std::stoi(text.substr(m + mid.size()));
-        EXPECT_EQ(text.substr(head.size(), m - head.size()), cpu68k_handler_name(slot));
+        EXPECT_EQ(text.substr(head.size(), m - head.size()), cpu68k_handler_name(slot))
+            << "m68k/handler_names.h is out of date: cmake --build build --target zevo_handler_names";
         slots.insert(slot);
     }
     EXPECT_EQ(slots.size(), 2883u);

@@ -15,7 +15,7 @@ inline int expect_handler_pairs(int first, int last)
     int singles = 0;
     for (int n = first; n <= last; ++n) {
         const cpu68k_handler plain = cpu68k_handler_table[2 * n], flags = cpu68k_handler_table[2 * n + 1];
-        EXPECT_NE(plain, cpu68k_op_unbuilt) << cpu68k_handler_name(2 * n);
+        EXPECT_NE(plain, nullptr) << cpu68k_handler_name(2 * n);
         EXPECT_EQ(plain == flags, cpu68k_definitions[n].flags_written() == 0) << cpu68k_handler_name(2 * n);
         singles += plain == flags;
     }

@@ -21,7 +21,6 @@ const char* const families[] = {
     "ADD.b",    "ADD.w",      "ADD.l",      "SUB.b",       "SUB.w",     "SUB.l",
 };
 constexpr uint32_t FIRST_DEFINITION = 426, LAST_DEFINITION = 1030;
-constexpr uint32_t MN_MOVE_TO_SR = 26, MN_CHK = 45, MN_STOP = 50, MN_RTE = 53, MN_RTR = 55;
 
 class Lines3to5Reference : public zevo_test::TwinReference {};
 

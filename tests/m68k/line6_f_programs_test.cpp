@@ -73,10 +73,7 @@ protected:
     void SetUp() override
     {
         start_modules_once();
-        ASSERT_EQ(cpu68k_init(), 0);
-        for (int slot = 0; slot < CPU68K_HANDLER_SLOTS; ++slot)
-            if (cpu68k_handler_table[slot] == cpu68k_op_unbuilt)
-                GTEST_SKIP() << "not every handler family is built (" << cpu68k_handler_name(slot) << ")";
+        ASSERT_EQ(cpu68k_init(), 0) << cpu68k_init_message;
         if (read_image(programs[0].name).empty())
             GTEST_SKIP() << "the programs were not built (no m68k-linux-gnu toolchain)";
     }

@@ -1,5 +1,4 @@
-// The complete handler table, once every family is in: no slot keeps the
-// stand-in, and the 345 definitions that write no flag hold one function in
+// The complete handler table: every slot holds a handler, and the 345 definitions that write no flag hold one function in
 // both slots, so the 3228 slots hold 2883 distinct functions.
 #include <gtest/gtest.h>
 
@@ -12,10 +11,7 @@ namespace {
 
 TEST(HandlerTable, HoldsEveryFamilyWithOneFunctionPerVariant)
 {
-    ASSERT_EQ(cpu68k_init(), 0);
-    for (int slot = 0; slot < CPU68K_HANDLER_SLOTS; ++slot)
-        if (cpu68k_handler_table[slot] == cpu68k_op_unbuilt)
-            GTEST_SKIP() << "not every handler family is built (" << cpu68k_handler_name(slot) << ")";
+    ASSERT_EQ(cpu68k_init(), 0) << cpu68k_init_message;
     std::set<cpu68k_handler> functions(std::begin(cpu68k_handler_table), std::end(cpu68k_handler_table));
     int shared = 0;
     for (int n = 0; n < CPU68K_DEFINITIONS; ++n) {

@@ -1,6 +1,8 @@
 // MOVEQ, the worked example of the handler template.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "core/cpu68k.h"
 #include "m68k/flat_memory.h"
 #include "m68k/handler.h"
@@ -56,12 +58,19 @@ struct other_moveq {
     template <class I, bool Flags> static void run(const ipc*) {}
 };
 
-TEST(FamilyInstall, RefusesADefinitionClaimedTwice)
+TEST(FamilyInstall, RefusesADefinitionClaimedTwiceOrByNoFamily)
 {
-    const m68k::family twin = m68k::family_of<m68k::defs<other_moveq, 1060, 1063>>("twin");
+    const m68k::family twin =
+        m68k::family_of<m68k::defs<other_moveq, cpu68k_range::bsr_b, cpu68k_range::moveq>>("twin");
     const m68k::family* both[] = {&m68k_family_line7, &twin};
     EXPECT_EQ(m68k_install_families(both), 1);
     EXPECT_STREQ(cpu68k_init_message, "CPU definition #1063 has two handler families (twin)");
+
+    std::vector<const m68k::family*> all_but_one(m68k_families.begin(), m68k_families.end());
+    std::erase(all_but_one, &m68k_family_line7);
+    EXPECT_EQ(m68k_install_families(all_but_one), 1);
+    EXPECT_STREQ(cpu68k_init_message,
+                 "CPU definition #1063 has no handler family (cpu68k_op_moveq_l_field8_signed_data_reg)");
     EXPECT_EQ(cpu68k_init(), 0);
 }
 

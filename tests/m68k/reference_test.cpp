@@ -160,7 +160,7 @@ const deviation deviations[] = {
 };
 
 struct family_result {
-    int cases = 0, passed = 0, excluded = 0, unbuilt = 0;
+    int cases = 0, passed = 0, excluded = 0;
     std::vector<std::string> failures;
 };
 
@@ -201,10 +201,6 @@ std::string run_case(const json& test, family_result& result)
             ++result.excluded;
             return "";
         }
-    if (cpu68k_handlers_by_opcode[opcode].flags == cpu68k_op_unbuilt) {
-        ++result.unbuilt;
-        return "";
-    }
 
     // Bytes fetched as data (instruction words come through the word
     // fetches and host pointers) are the operands of the BCD family.
@@ -285,7 +281,7 @@ std::string run_case(const json& test, family_result& result)
 } // namespace
 
 // Runs every case of one family file; prints its line and its first diffs.
-// Returns the number of failing cases (-1 when nothing of it is built).
+// Returns the number of failing cases.
 int zevo_reference_family(const std::string& family)
 {
     const json cases = json::parse(zevo_reference_text(family));
@@ -296,13 +292,9 @@ int zevo_reference_family(const std::string& family)
         if (!diff.empty())
             r.failures.push_back(r.failures.size() < 3 ? test["name"].get<std::string>() + ": " + diff : "");
     }
-    if (r.unbuilt > 0 && r.unbuilt == r.cases - r.excluded) {
-        std::printf("%-22s %6d %6s %8d  not built\n", family.c_str(), r.cases, "-", r.excluded);
-        return -1;
-    }
     const int failed = int(r.failures.size());
     std::printf("%-22s %6d %6d %8d  %s\n", family.c_str(), r.cases, r.passed, r.excluded,
-                failed ? "FAILED" : (r.unbuilt ? "partly built" : ""));
+                failed ? "FAILED" : "");
     for (const std::string& f : r.failures)
         if (!f.empty())
             std::printf("    %s\n", f.c_str());
@@ -315,7 +307,7 @@ std::string zevo_reference_text(const std::string& family) { return read_gzip(da
 
 namespace {
 
-TEST(M68kReference, BuiltFamiliesMatchTheReference)
+TEST(M68kReference, EveryFamilyMatchesTheReference)
 {
     if (!zevo_reference_available())
         GTEST_SKIP() << "reference data not found at " << data_dir;
@@ -331,7 +323,7 @@ TEST(M68kReference, BuiltFamiliesMatchTheReference)
     std::printf("%-22s %6s %6s %8s\n", "family", "cases", "passed", "excluded");
     for (const std::string& family : families) {
         const int failed = zevo_reference_family(family);
-        EXPECT_LE(failed, 0) << family << ": " << failed << " cases differ";
+        EXPECT_EQ(failed, 0) << family << ": " << failed << " cases differ";
     }
 }
 

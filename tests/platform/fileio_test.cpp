@@ -157,4 +157,33 @@ TEST_F(FileIo, RegisteredDriversServeTheirDevice)
     EXPECT_EQ(fio_register_driver("a:b", &driver, nullptr), -EINVAL);
 }
 
+// A driver whose open opens a file of its own, as a driver that reads a host
+// file does: both descriptors are distinct and serve their own files.
+TEST_F(FileIo, ADriverMayOpenFilesWhileItOpens)
+{
+    static int inner = 0;
+    static const fio_driver driver = {
+        [](void*, const char*, int) {
+            inner = fioOpen("cdfs:RoMs/game.bin", FIO_O_RDONLY);
+            return 7;
+        },
+        [](void*, int) { return fioClose(inner); },
+        [](void*, int handle, void* buffer, int size) { return handle == 7 ? fioRead(inner, buffer, size) : -EBADF; },
+        nullptr,
+        nullptr,
+        nullptr,
+    };
+    ASSERT_EQ(fio_register_driver("wrap", &driver, nullptr), 0);
+    const int outer = fioOpen("wrap:x", FIO_O_RDONLY);
+    ASSERT_GT(inner, 0);
+    ASSERT_GT(outer, 0);
+    ASSERT_NE(outer, inner);
+    char text[4] = {};
+    EXPECT_EQ(fioRead(outer, text, 4), 4);
+    EXPECT_EQ(std::string(text, 4), "GAME");
+    EXPECT_EQ(fioClose(outer), 0);
+    EXPECT_EQ(fioClose(inner), -EBADF) << "closed by the driver's close";
+    fio_remove_device("wrap");
+}
+
 } // namespace

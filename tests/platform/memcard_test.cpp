@@ -156,7 +156,7 @@ TEST_F(MemoryCard, FileModesOfTheCard)
 TEST_F(MemoryCard, AFullCardRefusesTheWholeWrite)
 {
     set_card(20); // 14 KB taken, 6 free
-    std::vector<uint8_t> block(8 * 1024, 0x55);
+    std::vector<uint8_t> block(9 * 1024, 0x55);
     int fd = fioOpen("mc0:/zevo/big.bin", FIO_O_WRONLY | FIO_O_CREAT | FIO_O_TRUNC);
     ASSERT_GT(fd, 0);
     EXPECT_EQ(fioWrite(fd, block.data(), 6 * 1024 + 1), -ENOSPC) << "7 clusters do not fit";
