@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -14,6 +16,9 @@
 #include "display/display_support.h"
 #include "frontend/datafile.h"
 #include "frontend/menus.h"
+#include "platform/fileio.h"
+#include "platform/iop.h"
+#include "platform/memcard.h"
 #include "platform/pad.h"
 
 namespace screens_test {
@@ -23,29 +28,28 @@ using namespace display_test;
 struct run_ended {};
 [[noreturn]] inline void end_run() { throw run_ended{}; }
 
-// A 320x240 picture in place of the datafile's background: a calm diagonal
-// gradient from deep blue to teal with a lighter band.
-inline iif_image* test_background()
+// The menu's background picture and texts, read once out of the build's
+// datafile as console start-up reads them.
+struct shipped_menu_t {
+    ui_background_t background;
+    std::string scroller, credits, disclaimer;
+};
+
+inline const shipped_menu_t& shipped_menu()
 {
-    static iif_image* image = nullptr;
-    if (image)
-        return image;
-    image = static_cast<iif_image*>(ee_alloc(sizeof(iif_image) + 320 * 240 * 4, 16));
-    std::memcpy(image->magic, "IIF1", 4);
-    image->width = 320;
-    image->height = 240;
-    image->format = 0;
-    auto* p = const_cast<uint8_t*>(image->pixels());
-    for (uint32_t y = 0; y < 240; ++y)
-        for (uint32_t x = 0; x < 320; ++x, p += 4) {
-            const uint32_t t = (x + 2 * y) * 255 / 800;
-            const uint32_t band = (x + 2 * y) % 160 < 20 ? 24 : 0;
-            p[0] = static_cast<uint8_t>(20 + t / 6 + band);
-            p[1] = static_cast<uint8_t>(40 + t / 2 + band);
-            p[2] = static_cast<uint8_t>(110 + t / 3 + band);
-            p[3] = 0x80;
-        }
-    return image;
+    static const shipped_menu_t menu = [] {
+        SifIopReset(nullptr, 0);
+        fio_set_device_root("cdrom0", ZEVO_CD_DIR);
+        static const char argument[] = "cdrom0:\\ZEVO.DAT;1";
+        EXPECT_GT(SifLoadModule("cdrom0:\\VKDATA.IRX;1", sizeof argument, argument), 0) << "the build's CD folder";
+        ui_background = {};
+        datafile_load_pictures();
+        datafile_load_texts();
+        return shipped_menu_t{ui_background, std::string(ui_scroller_text, sizeof ui_scroller_text),
+                              std::string(ui_credits_text, sizeof ui_credits_text),
+                              std::string(ui_disclaimer_text, sizeof ui_disclaimer_text)};
+    }();
+    return menu;
 }
 
 inline void put_text(char* buffer, size_t capacity, const std::string& text)
@@ -62,6 +66,48 @@ inline void put_records(char* buffer, size_t capacity, const std::vector<std::st
         std::memcpy(buffer + i * UI_TEXT_RECORD, lines[i].data(), std::min<size_t>(lines[i].size(), UI_TEXT_RECORD));
 }
 
+// A memory card on a scratch folder in the slot of port 0, holding the save
+// folder's files given.
+class scratch_card {
+public:
+    scratch_card()
+    {
+        char pattern[] = "/tmp/zevo-screens-card-XXXXXX";
+        root_ = mkdtemp(pattern);
+        fio_set_device_root("mc0", root_.c_str());
+        fio_set_medium("mc0", {true, 8192 * 1024, true});
+        mcInit(0);
+    }
+    ~scratch_card() { std::filesystem::remove_all(root_); }
+    scratch_card(const scratch_card&) = delete;
+    scratch_card& operator=(const scratch_card&) = delete;
+
+    void put(const std::string& name, const std::vector<uint8_t>& bytes) const
+    {
+        std::filesystem::create_directories(root_ / "zevo");
+        std::ofstream(root_ / "zevo" / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    bool has(const std::string& name) const { return std::filesystem::exists(root_ / "zevo" / name); }
+    std::filesystem::path folder() const { return root_ / "zevo"; }
+
+private:
+    std::filesystem::path root_;
+};
+
+// A file of the save folder: the game name at its place (0 in an SRAM file,
+// 2 in a saved state), padded with zeros to `size` bytes.
+inline std::vector<uint8_t> save_file(bool state, const std::string& game, size_t size)
+{
+    std::vector<uint8_t> bytes(size);
+    const size_t at = state ? 2 : 0;
+    for (size_t i = 0; i < game.size() && at + i < size; ++i)
+        bytes[at + i] = static_cast<uint8_t>(game[i]);
+    if (state && size > 1)
+        bytes[1] = 8;
+    return bytes;
+}
+
 class ScreenTest : public ::testing::Test {
 protected:
     void TearDown() override
@@ -75,8 +121,10 @@ protected:
 
     // The console after start-up: the pad in port 0 open (analog with
     // `analog`) and driven by `script`, the menu's pictures and texts in
-    // place, every screen as at power-on; a run ends at blank `end_after`.
-    void start(const std::string& script, uint64_t end_after = 0)
+    // place, every screen as at power-on; a run ends at blank `end_after`
+    // (by default long after any test's last frame, so that a screen that
+    // never returns fails instead of hanging).
+    void start(const std::string& script, uint64_t end_after = 50000)
     {
         power_on();
         ui_display_ready = 1;
@@ -84,10 +132,11 @@ protected:
         drive_pad(script);
         ee_host.end_handler = end_run;
         ee_host.end_after_vblanks = end_after;
-        ui_background = {test_background(), 1};
-        put_text(ui_scroller_text, sizeof ui_scroller_text,
-                 "Welcome to Zevo, the Sega Mega Drive emulator for your console.   Pick a cartridge "
-                 "from the ROM list and enjoy the show...   ");
+        const shipped_menu_t& menu = shipped_menu();
+        ui_background = menu.background;
+        put_text(ui_scroller_text, sizeof ui_scroller_text, menu.scroller);
+        put_text(ui_credits_text, sizeof ui_credits_text, menu.credits);
+        put_text(ui_disclaimer_text, sizeof ui_disclaimer_text, menu.disclaimer);
         ui_screen = {};
         ui_main_menu_state = {};
         ui_rom_list_screen_state = {};
