@@ -19,8 +19,3 @@ int console_init()
 }
 // Until the menus exist there is nothing to run: the program ends quietly.
 void ui_main_loop() { std::exit(0); }
-// The in-game menu: until it exists, SELECT goes straight back to the game.
-void ui_ingame_menu() {}
-// The in-game menu's message boxes come with the in-game menu.
-void ui_show_busy_message(const char*) {}
-void ui_show_message_wait_x(const char*) {}
