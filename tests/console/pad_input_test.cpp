@@ -14,7 +14,7 @@ using namespace console_test;
 
 namespace {
 
-using flags = std::array<uint32_t, PAD_BUTTONS>; // A B C Up Down Left Right Start
+using flags = std::array<uint32_t, 8>; // A B C Up Down Left Right Start
 
 class PadInput : public ::testing::Test {
 protected:
@@ -36,10 +36,15 @@ protected:
             pad_open_port(port, 0, buffers[port]);
     }
 
+    // The first release's eight buttons of pad i; it never sets X, Y, Z or Mode.
     static flags pad(int i)
     {
+        constexpr pad_button order[] = {PAD_A, PAD_B, PAD_C, PAD_UP, PAD_DOWN, PAD_LEFT, PAD_RIGHT, PAD_START};
         flags f;
-        std::copy(std::begin(pad_state.pad[i]), std::end(pad_state.pad[i]), f.begin());
+        for (size_t k = 0; k < f.size(); ++k)
+            f[k] = pad_state.pad[i][order[k]];
+        for (pad_button b : {PAD_X, PAD_Y, PAD_Z, PAD_MODE})
+            EXPECT_EQ(pad_state.pad[i][b], 0u) << "pad " << i << " button " << b;
         return f;
     }
 
