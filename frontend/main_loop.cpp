@@ -2,6 +2,7 @@
 #include "frontend/main_loop.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/cart.h"
@@ -90,6 +91,11 @@ void game_stop()
 
 void ui_main_loop()
 {
+    if (!ui_display_ready) {
+        // The console's start-up did not bring the display up: no screen can be shown.
+        std::fprintf(stderr, "zevo: the console's display and fonts are not set up; nothing can be shown\n");
+        std::exit(1);
+    }
     ui_recovery_point_set = 1;
     for (;;) {
         try {
