@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/cpu68k.h"
+#include "core/sched.h"
 #include "frontend/frontend.h"
 #include "sound/sound.h"
 #include "vdp/vdp.h"
@@ -167,12 +168,21 @@ int snapshot_load()
     r.get_bytes(at::vsram, vdp.vsram, sizeof vdp.vsram);
     vdp.code = r.get<uint8_t>(at::code) & 0x3F;
     vdp.ctrl_first = r.get<uint16_t>(at::ctrl_first);
+    const uint32_t was_pal = machine_pal;
     machine_pal = flag(r.get<uint8_t>(at::pal));
     machine_overseas = flag(r.get<uint8_t>(at::overseas));
     vdp.ctrl_second = r.get<uint16_t>(at::ctrl_second);
     vdp.dma_bytes_left = std::max(r.get<int32_t>(at::dma_bytes_left), 0);
     vdp.address = r.get<uint16_t>(at::vdp_address);
     r.get_bytes(at::vdp_regs, vdp.regs, sizeof vdp.regs);
+    if (machine_pal != was_pal) {
+        // A record of the other region brings that region's frame timing,
+        // and the frame starts again from its first line: a line counter
+        // left past the end of the shorter frame would never meet it.
+        vdp_setup_timing();
+        sched_state.line = 0;
+        vdp_reset_line_events();
+    }
 
     // 3: the 68000.
     r.get_bytes(at::work_ram, cpu68k_work_ram, CPU68K_WORK_RAM_SIZE);
