@@ -44,6 +44,8 @@ int field_width(uint32_t type)
     return 0;
 }
 
+// A block starts with room for this many records and doubles it as it grows.
+constexpr uint32_t block_first_room = 16;
 size_t block_bytes(uint32_t records) { return sizeof(ipc_list) + (records + 1) * sizeof(ipc); }
 
 uint16_t be16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
@@ -312,7 +314,7 @@ void cpu68k_decode_ipc(uint32_t address, const uint8_t* code, const iib* def, ip
 ipc_list* cpu68k_build_ipc_list(uint32_t start)
 {
     uint32_t pc = start & 0xFFFFFF;
-    uint32_t room = 16;
+    uint32_t room = block_first_room;
     auto* list = static_cast<ipc_list*>(std::malloc(block_bytes(room)));
     if (list == nullptr)
         ui_emulation_error("Out of memory");
@@ -350,8 +352,8 @@ ipc_list* cpu68k_build_ipc_list(uint32_t start)
         std::free(list);
         throw;
     }
-    if (n < room) {
-        // The cache holds each block at its size.
+    if (room > block_first_room && n < room) {
+        // A grown block is kept at its size.
         if (auto* fitted = static_cast<ipc_list*>(std::realloc(list, block_bytes(n))))
             list = fitted;
     }
@@ -375,7 +377,7 @@ void cpu68k_cache_block(ipc_list* block)
     uint32_t n = 0;
     while (block->records()[n].handler)
         ++n;
-    const size_t size = block_bytes(n);
+    const size_t size = block_bytes(std::max(n, block_first_room));
     if (cpu68k_block_cache_bytes + size > CPU68K_BLOCK_CACHE_LIMIT)
         cpu68k_flush_cache();
     ipc_list*& head = cpu68k_block_cache[(block->start_pc >> 1) & (CPU68K_BLOCK_BUCKETS - 1)];
