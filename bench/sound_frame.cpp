@@ -20,6 +20,7 @@ void busy_chips()
 {
     frontend_options.sound_on = 1;
     sound_set_console_refresh(60);
+    vdp_init();  // the chips take their clocks from the VDP's timing
     sound_reset();
     for (int ch = 0; ch < 6; ++ch) {
         const int part = ch / 3;

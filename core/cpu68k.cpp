@@ -24,7 +24,7 @@ namespace {
 template <typename... Args> int init_failure(const char* fmt, Args... args)
 {
     std::snprintf(cpu68k_init_message, sizeof cpu68k_init_message, fmt, args...);
-    log_warning(fmt, args...);
+    log_warning("%s", cpu68k_init_message);
     return 1;
 }
 

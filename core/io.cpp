@@ -123,14 +123,14 @@ void mem68k_io_store_byte(uint32_t address, uint32_t value)
         mem68k_io_regs.ctrl[2] = byte;
         break;
     default:
-        log_warning("%08X [IO] Invalid memory store (byte) 0x%X", cpu68k_regs.pc, offset, byte);
+        log_warning("%08X [IO] Invalid memory store (byte) 0x%X", cpu68k_regs.pc, offset);
         break;
     }
 }
 void mem68k_io_store_word(uint32_t address, uint32_t value)
 {
     if ((value & 0xFF00) != 0)
-        log_warning("%08X [IO] Word store to %X of %X", address, value & 0xFFFF);
+        log_warning("%08X [IO] Word store to %X of %X", cpu68k_regs.pc, address, value & 0xFFFF);
     mem68k_io_store_byte(address + 1, value & 0xFF);
 }
 void mem68k_io_store_long(uint32_t address, uint32_t value)

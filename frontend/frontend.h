@@ -55,6 +55,9 @@ extern frontend_options_t frontend_options;
 
 // The emulated console's region: 1 for PAL timing.
 extern uint32_t machine_pal;
+// The overseas bit of the version register: 1 from start-up, changed only by
+// a snapshot load.
+extern uint32_t machine_overseas;
 
 // Two emulated pads, 8 button flags each (1 = pressed).
 enum pad_button : int { PAD_A, PAD_B, PAD_C, PAD_UP, PAD_DOWN, PAD_LEFT, PAD_RIGHT, PAD_START, PAD_BUTTONS };

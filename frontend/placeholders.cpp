@@ -7,14 +7,6 @@
 #include "frontend/music.h"
 #include "platform/host_region.h"
 
-// Start-up values: region AUTO, frame counter and sound on, line renderer;
-// console_init sets the default region from the console's region.
-frontend_options_t frontend_options;
-uint32_t machine_pal = 0;
-pad_state_t pad_state;
-uint32_t ui_menu_active = 0;
-uint32_t ui_quick_slot_valid = 0;
-
 int console_init()
 {
     frontend_options.default_pal = static_cast<uint32_t>(platform_console_is_pal());

@@ -307,8 +307,12 @@ int ee_host_parse_options(int argc, char** argv)
             ee_host.output = ee_display_output::window;
         else if (!std::strncmp(a, "--png=", 6))
             ee_host.png_pattern = a + 6;
+        else if (!std::strcmp(a, "--png") && i + 1 < argc)
+            ee_host.png_pattern = argv[++i];
         else if (!std::strncmp(a, "--png-interval=", 15))
             ee_host.png_interval = static_cast<uint32_t>(std::strtoul(a + 15, nullptr, 10));
+        else if (!std::strcmp(a, "--png-interval") && i + 1 < argc)
+            ee_host.png_interval = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 10));
         else
             argv[out++] = argv[i];
     }

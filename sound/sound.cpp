@@ -11,11 +11,9 @@
 #include "sound/ym2612.h"
 #include "vdp/vdp.h"
 
-sound_state_t sound_state = {0, 0, 0, 1, 1, {}, {}, {}};
+sound_state_t sound_state;
 
 namespace {
-
-uint32_t console_refresh = 60;
 
 int sound_hw_start() { return 0; }
 void sound_hw_stop() {}
@@ -24,9 +22,9 @@ bool sound_on() { return frontend_options.sound_on != 0; }
 
 }  // namespace
 
-uint32_t sound_console_refresh() { return console_refresh; }
+uint32_t sound_console_refresh() { return sound_state.console_refresh; }
 
-void sound_set_console_refresh(uint32_t hz) { console_refresh = hz == 50 ? 50 : 60; }
+void sound_set_console_refresh(uint32_t hz) { sound_state.console_refresh = hz == 50 ? 50 : 60; }
 
 int sound_init()
 {

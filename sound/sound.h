@@ -47,16 +47,29 @@ inline constexpr uint32_t sound_rate = 24000;
 inline constexpr uint32_t sound_max_out_samples = 960;
 
 struct sound_state_t {
-    uint32_t samples_per_frame;      // at sound_rate: 480 (50 Hz output) or 400 (60 Hz)
-    uint32_t out_samples_per_frame;  // at 48000 Hz: 960 or 800
-    uint32_t started;
-    uint32_t psg_enabled;
-    uint32_t fm_enabled;
-    int32_t mix_buffers[2][sound_max_out_samples];
-    int16_t clip_buffers[2][sound_max_out_samples];
-    alignas(64) int16_t out_buffers[2][sound_max_out_samples];
+    uint32_t samples_per_frame = 0;      // at sound_rate: 480 (50 Hz output) or 400 (60 Hz)
+    uint32_t out_samples_per_frame = 0;  // at 48000 Hz: 960 or 800
+    uint32_t started = 0;
+    uint32_t psg_enabled = 1;            // 1 from the start and never changed
+    uint32_t fm_enabled = 1;
+    // The console's own output refresh (50 or 60 Hz) that the next
+    // sound_init takes its sample counts from.
+    uint32_t console_refresh = 60;
+    int32_t mix_buffers[2][sound_max_out_samples] = {};
+    int16_t clip_buffers[2][sound_max_out_samples] = {};
+    alignas(64) int16_t out_buffers[2][sound_max_out_samples] = {};
 };
 extern sound_state_t sound_state;
+
+// The record's fields under the names the rest of the system knows them by.
+inline uint32_t& sound_samples_per_frame = sound_state.samples_per_frame;
+inline uint32_t& sound_out_samples_per_frame = sound_state.out_samples_per_frame;
+inline uint32_t& sound_started = sound_state.started;
+inline uint32_t& sound_psg_enabled = sound_state.psg_enabled;
+inline uint32_t& sound_fm_enabled = sound_state.fm_enabled;
+inline auto& sound_mix_buffers = sound_state.mix_buffers;
+inline auto& sound_clip_buffers = sound_state.clip_buffers;
+inline auto& sound_out_buffers = sound_state.out_buffers;
 
 int sound_start();
 void sound_stop();
@@ -68,7 +81,7 @@ void sound_resample(const int16_t* source_left, const int16_t* source_right, int
 
 // The console's own output refresh (50 or 60 Hz), which sets the frame's
 // sample counts at the next sound_init; 60 until the console's video mode
-// says otherwise.
+// says otherwise (sound_state.console_refresh).
 uint32_t sound_console_refresh();
 void sound_set_console_refresh(uint32_t hz);
 

@@ -19,6 +19,14 @@ struct vkpcm_state_t {
 };
 extern vkpcm_state_t vkpcm_state;
 
+// The record's fields under the names the rest of the system knows them by.
+inline sif_rpc_client& vkpcm_client = vkpcm_state.client;
+inline auto& vkpcm_rpc_buffer = vkpcm_state.rpc_buffer;
+inline uint32_t& vkpcm_initialised = vkpcm_state.initialised;
+inline uint32_t& vkpcm_iop_left = vkpcm_state.iop_left;
+inline uint32_t& vkpcm_iop_right = vkpcm_state.iop_right;
+inline uint32_t& vkpcm_position = vkpcm_state.position;
+
 // Binds (waiting for the server as long as it takes) and fetches the rings
 // and the position; -1 when binding fails.
 int vkpcm_init();

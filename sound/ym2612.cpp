@@ -17,7 +17,7 @@ constexpr float pi = 3.14159265358979f;
 constexpr float attenuation_step = 0.0234375f;
 
 // The chip's detune values by detune field (rows) and key code (columns).
-constexpr uint8_t dt_def_table[4][32] = {
+constexpr uint8_t ym2612_dt_def_table[4][32] = {
     {0},
     {0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 6, 6, 7, 8, 8, 8, 8},
     {1, 1, 1, 1, 2, 2, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 6, 6, 7, 8, 8, 9, 10, 11, 12, 13, 14, 16, 16, 16, 16},
@@ -92,7 +92,7 @@ void build_tables()
 
     for (int32_t r = 0; r < 4; ++r)
         for (int32_t k = 0; k < 32; ++k) {
-            const float x = static_cast<float>(dt_def_table[r][k]) * c.frequency_base * 32.0f;
+            const float x = static_cast<float>(ym2612_dt_def_table[r][k]) * c.frequency_base * 32.0f;
             t.dt[r][k] = static_cast<int32_t>(x);
             t.dt[r + 4][k] = static_cast<int32_t>(-x);
         }

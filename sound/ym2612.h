@@ -8,6 +8,7 @@
 // has full scale 2^28.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "sound/sound.h"
@@ -111,6 +112,23 @@ struct ym2612_tables_t {
 };
 extern ym2612_tables_t ym2612_tables;
 
+// The tables under their own names.
+inline auto& ym2612_tl_table = ym2612_tables.tl;
+inline auto& ym2612_sin_table = ym2612_tables.sin;
+inline auto& ym2612_env_table = ym2612_tables.env;
+inline auto& ym2612_decay_to_attack = ym2612_tables.decay_to_attack;
+inline auto& ym2612_sl_table = ym2612_tables.sl;
+inline auto& ym2612_finc_table = ym2612_tables.finc;
+inline auto& ym2612_ar_table = ym2612_tables.ar;
+inline auto& ym2612_dr_table = ym2612_tables.dr;
+inline auto& ym2612_null_rate = ym2612_tables.null_rate;
+inline auto& ym2612_dt_table = ym2612_tables.dt;
+inline auto& ym2612_lfo_env_table = ym2612_tables.lfo_env;
+inline auto& ym2612_lfo_freq_table = ym2612_tables.lfo_freq;
+inline auto& ym2612_lfo_inc_table = ym2612_tables.lfo_inc;
+inline auto& ym2612_lfo_env_up = ym2612_tables.lfo_env_up;
+inline auto& ym2612_lfo_freq_up = ym2612_tables.lfo_freq_up;
+
 inline constexpr int32_t ym2612_fkey_table[16] = {0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 3, 3, 3, 3, 3, 3};
 inline constexpr int32_t ym2612_lfo_ams_table[4] = {31, 4, 1, 0};
 inline constexpr int32_t ym2612_lfo_fms_table[8] = {0, 1, 2, 3, 4, 6, 12, 24};
@@ -135,3 +153,26 @@ void ym2612_key_off(ym2612_slot_t& slot);
 void ym2612_update(sound_buffer_pair pair, int n);
 // The DAC and the two timers over one line's n samples.
 void ym2612_update_dac_and_timers(sound_buffer_pair pair, int n);
+
+// The channel-update routines: one template body for every algorithm, with
+// and without the LFO and output interpolation, exposed as
+// ym2612_update_algo0 .. ym2612_update_algo7_lfo_int.  The table's index is
+// algorithm + 8 x LFO + 16 x interpolation.
+using ym2612_channel_update = void (*)(ym2612_channel_t& channel, sound_buffer_pair pair, int n);
+extern const std::array<ym2612_channel_update, 32> ym2612_update_table;
+
+// Envelope phase ends, called when a slot's counter reaches its limit;
+// ym2612_env_next_table is indexed by the slot's env_phase.
+using ym2612_env_handler = void (*)(ym2612_slot_t& slot);
+void ym2612_env_attack_end(ym2612_slot_t& slot);
+void ym2612_env_decay_end(ym2612_slot_t& slot);
+void ym2612_env_sustain_end(ym2612_slot_t& slot);
+void ym2612_env_release_end(ym2612_slot_t& slot);
+void ym2612_env_null(ym2612_slot_t& slot);
+extern const std::array<ym2612_env_handler, 8> ym2612_env_next_table;
+
+// Frequency recalculation of a marked channel, done at render time.
+void ym2612_calc_finc_channel(ym2612_channel_t& channel);
+void ym2612_calc_finc_slot(ym2612_slot_t& slot, uint32_t increment, int32_t key_code);
+// Timer A's overflow in CSM mode: key-on of the third channel's four slots.
+void ym2612_csm_key_on();

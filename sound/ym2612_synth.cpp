@@ -4,13 +4,9 @@
 
 #include "sound/ym2612.h"
 
-namespace {
-
 // ---- Envelope phase ends ------------------------------------------------------
 
-using env_handler = void (*)(ym2612_slot_t&);
-
-void env_attack_end(ym2612_slot_t& s)
+void ym2612_env_attack_end(ym2612_slot_t& s)
 {
     s.env_counter = ym2612_env_decay_start;
     s.env_step = s.env_step_decay;
@@ -18,7 +14,7 @@ void env_attack_end(ym2612_slot_t& s)
     s.env_phase = YM2612_DECAY;
 }
 
-void env_decay_end(ym2612_slot_t& s)
+void ym2612_env_decay_end(ym2612_slot_t& s)
 {
     s.env_counter = s.sl;
     s.env_step = s.env_step_sustain;
@@ -27,21 +23,24 @@ void env_decay_end(ym2612_slot_t& s)
 }
 
 // Sustain and release end in silence; the phase stays until a key-on.
-void env_finished(ym2612_slot_t& s)
+void ym2612_env_sustain_end(ym2612_slot_t& s)
 {
     s.env_counter = ym2612_env_end;
     s.env_step = 0;
     s.env_limit = ym2612_env_end + 1;
 }
 
-void env_null(ym2612_slot_t&) {}
+void ym2612_env_release_end(ym2612_slot_t& s) { ym2612_env_sustain_end(s); }
 
-constexpr env_handler env_next_table[8] = {env_attack_end, env_decay_end, env_finished, env_finished,
-                                           env_null,       env_null,      env_null,     env_null};
+void ym2612_env_null(ym2612_slot_t&) {}
+
+constexpr std::array<ym2612_env_handler, 8> ym2612_env_next_table = {
+    ym2612_env_attack_end, ym2612_env_decay_end, ym2612_env_sustain_end, ym2612_env_release_end,
+    ym2612_env_null,       ym2612_env_null,      ym2612_env_null,        ym2612_env_null};
 
 // ---- Frequency recalculation --------------------------------------------------
 
-void calc_finc_slot(ym2612_slot_t& s, uint32_t inc, int32_t kc)
+void ym2612_calc_finc_slot(ym2612_slot_t& s, uint32_t inc, int32_t kc)
 {
     s.phase_step = (inc + static_cast<uint32_t>(s.detune_row[kc])) * static_cast<uint32_t>(s.mul);
     const int32_t k = kc >> s.ksr_shift;
@@ -70,16 +69,11 @@ void calc_finc_slot(ym2612_slot_t& s, uint32_t inc, int32_t kc)
     }
 }
 
+namespace {
+
 uint32_t finc_of(const ym2612_channel_t& ch, int n)
 {
-    return ym2612_tables.finc[ch.fnum[n]] >> (7 - ch.block[n]);
-}
-
-void calc_finc_channel(ym2612_channel_t& ch)
-{
-    const uint32_t inc = finc_of(ch, 0);
-    for (auto& s : ch.slots)
-        calc_finc_slot(s, inc, ch.key_code[0]);
+    return ym2612_finc_table[ch.fnum[n]] >> (7 - ch.block[n]);
 }
 
 // Channel 2 in special mode: each operator has its own frequency.
@@ -87,17 +81,29 @@ void calc_finc_special(ym2612_channel_t& ch)
 {
     constexpr int entry_of_slot[4] = {2, 1, 3, 0};
     for (int k = 0; k < 4; ++k)
-        calc_finc_slot(ch.slots[k], finc_of(ch, entry_of_slot[k]), ch.key_code[entry_of_slot[k]]);
+        ym2612_calc_finc_slot(ch.slots[k], finc_of(ch, entry_of_slot[k]), ch.key_code[entry_of_slot[k]]);
 }
+
+}  // namespace
+
+void ym2612_calc_finc_channel(ym2612_channel_t& ch)
+{
+    const uint32_t inc = finc_of(ch, 0);
+    for (auto& s : ch.slots)
+        ym2612_calc_finc_slot(s, inc, ch.key_code[0]);
+}
+
+namespace {
 
 // ---- Channel rendering --------------------------------------------------------
 
 // Slots whose envelope end silences the channel under each algorithm.
 constexpr uint32_t carrier_slots[8] = {0x8, 0x8, 0x8, 0x8, 0xC, 0xE, 0xE, 0xF};
 
-// One template for the 32 channel-update routines: algorithm, LFO, interpolation.
+// One template body for the 32 channel-update routines: algorithm, LFO,
+// interpolation.
 template <int Algo, bool Lfo, bool Interp>
-void update_channel(ym2612_channel_t& ch, sound_buffer_pair pair, int n)
+void ym2612_update_channel(ym2612_channel_t& ch, sound_buffer_pair pair, int n)
 {
     bool audible = false;
     for (int k = 0; k < 4; ++k)
@@ -105,10 +111,9 @@ void update_channel(ym2612_channel_t& ch, sound_buffer_pair pair, int n)
     if (!audible || n <= 0)
         return;
 
-    const auto& t = ym2612_tables;
-    const int32_t* tl = t.tl;
-    const int32_t* sin = t.sin;
-    const int32_t* env = t.env;
+    const int32_t* tl = ym2612_tl_table;
+    const int32_t* sin = ym2612_sin_table;
+    const int32_t* env = ym2612_env_table;
     auto S = [tl, sin](uint32_t phase, int32_t attenuation) { return tl[sin[(phase >> 14) & 0xFFF] + attenuation]; };
 
     ym2612_slot_t* slots = ch.slots;
@@ -134,7 +139,7 @@ void update_channel(ym2612_channel_t& ch, sound_buffer_pair pair, int n)
     for (int i = 0; i < n;) {
         // phases
         if constexpr (Lfo) {
-            const int32_t fm = (ch.fms * t.lfo_freq_up[i]) >> 9;
+            const int32_t fm = (ch.fms * ym2612_lfo_freq_up[i]) >> 9;
             for (int k = 0; k < 4; ++k) {
                 phase[k] += step[k];
                 if (fm != 0)
@@ -151,14 +156,14 @@ void update_channel(ym2612_channel_t& ch, sound_buffer_pair pair, int n)
         for (int k = 0; k < 4; ++k) {
             a[k] = env[counter[k] >> 16] + tll[k];
             if constexpr (Lfo)
-                a[k] += t.lfo_env_up[i] >> slots[k].am_shift;
+                a[k] += ym2612_lfo_env_up[i] >> slots[k].am_shift;
         }
         // envelopes, operators 1, 2, 3, 4
         const auto advance = [&](int k) __attribute__((always_inline)) {
             counter[k] += env_step[k];
             if (counter[k] >= limit[k]) [[unlikely]] {
                 slots[k].env_counter = counter[k];
-                env_next_table[slots[k].env_phase & 7](slots[k]);
+                ym2612_env_next_table[slots[k].env_phase & 7](slots[k]);
                 counter[k] = slots[k].env_counter;
                 env_step[k] = slots[k].env_step;
                 limit[k] = slots[k].env_limit;
@@ -254,19 +259,57 @@ void update_channel(ym2612_channel_t& ch, sound_buffer_pair pair, int n)
     }
 }
 
-using channel_update = void (*)(ym2612_channel_t&, sound_buffer_pair, int);
-
-// Index = algorithm + 8 x LFO + 16 x interpolation.
-constexpr auto update_table = []<int... I>(std::integer_sequence<int, I...>) {
-    return std::array<channel_update, 32>{update_channel<I & 7, (I & 8) != 0, (I & 16) != 0>...};
-}(std::make_integer_sequence<int, 32>{});
+// The family's members under their names.
+constexpr ym2612_channel_update ym2612_update_algo0 = ym2612_update_channel<0, false, false>;
+constexpr ym2612_channel_update ym2612_update_algo1 = ym2612_update_channel<1, false, false>;
+constexpr ym2612_channel_update ym2612_update_algo2 = ym2612_update_channel<2, false, false>;
+constexpr ym2612_channel_update ym2612_update_algo3 = ym2612_update_channel<3, false, false>;
+constexpr ym2612_channel_update ym2612_update_algo4 = ym2612_update_channel<4, false, false>;
+constexpr ym2612_channel_update ym2612_update_algo5 = ym2612_update_channel<5, false, false>;
+constexpr ym2612_channel_update ym2612_update_algo6 = ym2612_update_channel<6, false, false>;
+constexpr ym2612_channel_update ym2612_update_algo7 = ym2612_update_channel<7, false, false>;
+constexpr ym2612_channel_update ym2612_update_algo0_lfo = ym2612_update_channel<0, true, false>;
+constexpr ym2612_channel_update ym2612_update_algo1_lfo = ym2612_update_channel<1, true, false>;
+constexpr ym2612_channel_update ym2612_update_algo2_lfo = ym2612_update_channel<2, true, false>;
+constexpr ym2612_channel_update ym2612_update_algo3_lfo = ym2612_update_channel<3, true, false>;
+constexpr ym2612_channel_update ym2612_update_algo4_lfo = ym2612_update_channel<4, true, false>;
+constexpr ym2612_channel_update ym2612_update_algo5_lfo = ym2612_update_channel<5, true, false>;
+constexpr ym2612_channel_update ym2612_update_algo6_lfo = ym2612_update_channel<6, true, false>;
+constexpr ym2612_channel_update ym2612_update_algo7_lfo = ym2612_update_channel<7, true, false>;
+constexpr ym2612_channel_update ym2612_update_algo0_int = ym2612_update_channel<0, false, true>;
+constexpr ym2612_channel_update ym2612_update_algo1_int = ym2612_update_channel<1, false, true>;
+constexpr ym2612_channel_update ym2612_update_algo2_int = ym2612_update_channel<2, false, true>;
+constexpr ym2612_channel_update ym2612_update_algo3_int = ym2612_update_channel<3, false, true>;
+constexpr ym2612_channel_update ym2612_update_algo4_int = ym2612_update_channel<4, false, true>;
+constexpr ym2612_channel_update ym2612_update_algo5_int = ym2612_update_channel<5, false, true>;
+constexpr ym2612_channel_update ym2612_update_algo6_int = ym2612_update_channel<6, false, true>;
+constexpr ym2612_channel_update ym2612_update_algo7_int = ym2612_update_channel<7, false, true>;
+constexpr ym2612_channel_update ym2612_update_algo0_lfo_int = ym2612_update_channel<0, true, true>;
+constexpr ym2612_channel_update ym2612_update_algo1_lfo_int = ym2612_update_channel<1, true, true>;
+constexpr ym2612_channel_update ym2612_update_algo2_lfo_int = ym2612_update_channel<2, true, true>;
+constexpr ym2612_channel_update ym2612_update_algo3_lfo_int = ym2612_update_channel<3, true, true>;
+constexpr ym2612_channel_update ym2612_update_algo4_lfo_int = ym2612_update_channel<4, true, true>;
+constexpr ym2612_channel_update ym2612_update_algo5_lfo_int = ym2612_update_channel<5, true, true>;
+constexpr ym2612_channel_update ym2612_update_algo6_lfo_int = ym2612_update_channel<6, true, true>;
+constexpr ym2612_channel_update ym2612_update_algo7_lfo_int = ym2612_update_channel<7, true, true>;
 
 }  // namespace
+
+// Index = algorithm + 8 x LFO + 16 x interpolation.
+constexpr std::array<ym2612_channel_update, 32> ym2612_update_table = {
+    ym2612_update_algo0, ym2612_update_algo1, ym2612_update_algo2, ym2612_update_algo3,
+    ym2612_update_algo4, ym2612_update_algo5, ym2612_update_algo6, ym2612_update_algo7,
+    ym2612_update_algo0_lfo, ym2612_update_algo1_lfo, ym2612_update_algo2_lfo, ym2612_update_algo3_lfo,
+    ym2612_update_algo4_lfo, ym2612_update_algo5_lfo, ym2612_update_algo6_lfo, ym2612_update_algo7_lfo,
+    ym2612_update_algo0_int, ym2612_update_algo1_int, ym2612_update_algo2_int, ym2612_update_algo3_int,
+    ym2612_update_algo4_int, ym2612_update_algo5_int, ym2612_update_algo6_int, ym2612_update_algo7_int,
+    ym2612_update_algo0_lfo_int, ym2612_update_algo1_lfo_int, ym2612_update_algo2_lfo_int, ym2612_update_algo3_lfo_int,
+    ym2612_update_algo4_lfo_int, ym2612_update_algo5_lfo_int, ym2612_update_algo6_lfo_int, ym2612_update_algo7_lfo_int,
+};
 
 void ym2612_update(sound_buffer_pair pair, int n)
 {
     auto& c = ym2612_chip;
-    auto& t = ym2612_tables;
     // The LFO is stopped at every render: register 0x22 has no audible effect.
     c.lfo_increment = 0;
 
@@ -277,7 +320,7 @@ void ym2612_update(sound_buffer_pair pair, int n)
         if (k == 2 && (c.mode & 0x40))
             calc_finc_special(ch);
         else
-            calc_finc_channel(ch);
+            ym2612_calc_finc_channel(ch);
     }
 
     int base = (c.interp_step & 0x4000) ? 0 : 16;
@@ -286,17 +329,17 @@ void ym2612_update(sound_buffer_pair pair, int n)
         for (int i = 0; i < samples; ++i) {
             c.lfo_counter += c.lfo_increment;
             const uint32_t j = (c.lfo_counter >> 18) & 0x3FF;
-            t.lfo_env_up[i] = t.lfo_env[j];
-            t.lfo_freq_up[i] = t.lfo_freq[j];
+            ym2612_lfo_env_up[i] = ym2612_lfo_env_table[j];
+            ym2612_lfo_freq_up[i] = ym2612_lfo_freq_table[j];
         }
         base += 8;
     }
 
     c.interp_work = c.interp_counter;
     for (int k = 0; k < 5; ++k)
-        update_table[c.channels[k].algorithm + base](c.channels[k], pair, n);
+        ym2612_update_table[c.channels[k].algorithm + base](c.channels[k], pair, n);
     if (c.dac_enabled == 0)
-        update_table[c.channels[5].algorithm + base](c.channels[5], pair, n);
+        ym2612_update_table[c.channels[5].algorithm + base](c.channels[5], pair, n);
     c.interp_counter = c.interp_work;
 }
 
@@ -318,6 +361,12 @@ bool timer_tick(int32_t& counter, int32_t reload)
 
 }  // namespace
 
+void ym2612_csm_key_on()
+{
+    for (auto& s : ym2612_chip.channels[2].slots)
+        ym2612_key_on(s);
+}
+
 void ym2612_update_dac_and_timers(sound_buffer_pair pair, int n)
 {
     auto& c = ym2612_chip;
@@ -331,10 +380,8 @@ void ym2612_update_dac_and_timers(sound_buffer_pair pair, int n)
     }
     if ((c.mode & 1) && timer_tick(c.timer_a_counter, c.timer_a_reload)) {
         c.status |= (c.mode & 4) >> 2;
-        if (c.mode & 0x80) {
-            for (auto& s : c.channels[2].slots)
-                ym2612_key_on(s);
-        }
+        if (c.mode & 0x80)
+            ym2612_csm_key_on();
     }
     if ((c.mode & 2) && timer_tick(c.timer_b_counter, c.timer_b_reload))
         c.status |= (c.mode & 8) >> 2;

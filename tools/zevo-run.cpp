@@ -2,23 +2,8 @@
 // (writing the displayed picture as PNG, the sound as a 48 kHz stereo WAV and
 // printing a hash of the picture), or in a window in real time with the
 // console's first pad (keyboard and game controllers, see the README) as the
-// first emulated pad: SQUARE, CROSS, CIRCLE = A, B, C.
-//
-//   zevo-run [options] CARTRIDGE
-//     --frames=N          frames to run (headless default 300; window: until closed)
-//     --renderer=line|cell
-//     --pal | --ntsc      the console's region (its output mode and default region)
-//     --window | --headless
-//     --picture=FILE.png  the displayed picture after the last frame
-//     --wav=FILE.wav      the sound of a headless run (a window plays it live)
-//     --pad=SCRIPT        buttons of pad 1 held per frame: comma-separated
-//                         FRAME[-LAST]:BUTTON[+BUTTON...], buttons A B C UP DOWN
-//                         LEFT RIGHT START (e.g. --pad=30-40:C,100:START)
-//     --fps               draw the frame counter over the picture
-//     --mute              sound option off
-//
-// Exit status: 0 after a clean run, 1 for bad options or a cartridge that
-// cannot be run, 2 when the emulation stopped on an error.
+// first emulated pad: SQUARE, CROSS, CIRCLE = A, B, C.  `zevo-run --help`
+// lists the options, the pad-script syntax, the keys and the exit statuses.
 #include <algorithm>
 #include <cerrno>
 #include <cinttypes>
@@ -32,6 +17,7 @@
 #include <vector>
 
 #include "core/cart.h"
+#include "core/log.h"
 #include "core/frame_ring.h"
 #include "core/machine.h"
 #include "core/sched.h"
@@ -67,12 +53,52 @@ struct run_options {
     bool fps = false;
 };
 
+constexpr const char* help_text = R"(usage: zevo-run [options] CARTRIDGE
+
+Runs a Mega Drive / Genesis cartridge image (.bin or .smd).  Headless, it runs
+a number of frames, can write the last picture and the sound, and prints
+"frames N picture WxH hash H".  In a window it runs until the window closes.
+
+Options (a value follows "=" or comes as the next argument):
+  --frames N          frames to run (headless: 300; window: until closed)
+  --renderer line|cell
+  --pal, --ntsc       the console's region: its output mode and default region
+  --window            run in a window in real time
+  --headless          run without a window (the default)
+  --picture FILE.png  write the displayed picture after the last frame
+  --wav FILE.wav      write the sound of a headless run (a window plays it)
+  --png PATTERN       write displayed frames as PNG files (%d: the frame)
+  --png-interval N    with --png, every Nth displayed frame
+  --pad SCRIPT        buttons of pad 1 held per frame (below)
+  --fps               draw the frame counter over the picture
+  --mute              sound option off
+  --trace CHANNELS    print the emulator's diagnostics of the channels named,
+                      comma-separated: 68k, z80, vdp, mem, io, sound, cart,
+                      core, or all
+  --help              this text
+
+Pad script: entries separated by commas, each FRAME[-LAST]:BUTTON[+BUTTON...]
+holding the buttons from frame FRAME to LAST (frames count from 0).  Buttons:
+A B C UP DOWN LEFT RIGHT START.  Example: --pad 30-40:C,100:START+A
+
+Keys in a window: the console's first pad plays the first emulated pad.
+On the keyboard: arrows = D-pad, A / S / D (SQUARE / CROSS / CIRCLE) = A / B / C,
+Return = START; Escape or closing the window ends the run.  A game controller
+works too: D-pad or left stick, left / bottom / right face button = A / B / C,
+START = START.  ZEVO_KEYBOARD_PADS and the README's table tell the rest.
+
+Exit status: 0 after a clean run; 1 for bad options, a cartridge that cannot
+be run or an output file that cannot be written; 2 when the emulation
+stopped on an error.
+)";
+
 [[noreturn]] void usage(const char* message)
 {
     std::fprintf(stderr, "zevo-run: %s\n", message);
-    std::fprintf(stderr, "usage: zevo-run [--frames=N] [--renderer=line|cell] [--pal|--ntsc] [--window|--headless]\n"
-                         "                [--picture=FILE.png] [--wav=FILE.wav] [--pad=SCRIPT] [--fps] [--mute]"
-                         " CARTRIDGE\n");
+    std::fprintf(stderr, "usage: zevo-run [--frames N] [--renderer line|cell] [--pal|--ntsc] [--window|--headless]\n"
+                         "                [--picture FILE.png] [--wav FILE.wav] [--pad SCRIPT] [--fps] [--mute]\n"
+                         "                [--trace CHANNELS] CARTRIDGE\n"
+                         "       zevo-run --help for the details\n");
     std::exit(1);
 }
 
@@ -131,35 +157,61 @@ bool parse_pad_script(std::string_view script, std::vector<pad_step>& out)
     return true;
 }
 
+// Prints the emulator's diagnostics on the standard error, one line each.
+void print_trace(void*, log_level, log_channel channel, const char* message)
+{
+    for (uint32_t i = 0; i < std::size(log_channel_names); ++i)
+        if (channel == 1u << i)
+            std::fprintf(stderr, "[%s] %s\n", log_channel_names[i], message);
+}
+
 run_options parse_options(int argc, char** argv)
 {
     run_options o;
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
-        const auto value = [&](std::string_view prefix, std::string_view& v) {
-            if (a.substr(0, prefix.size()) != prefix)
+        // "--name=value" or "--name value".
+        std::string_view v;
+        const auto value = [&](std::string_view name) {
+            if (a.substr(0, name.size()) != name)
                 return false;
-            v = a.substr(prefix.size());
+            if (a.size() == name.size()) {
+                if (i + 1 >= argc)
+                    usage((std::string(name) + " needs a value").c_str());
+                v = argv[++i];
+                return true;
+            }
+            if (a[name.size()] != '=')
+                return false;
+            v = a.substr(name.size() + 1);
             return true;
         };
-        std::string_view v;
-        if (value("--frames=", v)) {
+        if (a == "--help" || a == "-h") {
+            std::fputs(help_text, stdout);
+            std::exit(0);
+        } else if (value("--frames")) {
             if (!parse_long(v, o.frames))
                 usage("--frames takes a whole number");
-        } else if (value("--renderer=", v)) {
+        } else if (value("--renderer")) {
             if (v == "line")
                 frontend_options.renderer = 0;
             else if (v == "cell")
                 frontend_options.renderer = 1;
             else
                 usage("--renderer is line or cell");
-        } else if (value("--picture=", v)) {
+        } else if (value("--picture")) {
             o.picture = v;
-        } else if (value("--wav=", v)) {
+        } else if (value("--wav")) {
             o.wav = v;
-        } else if (value("--pad=", v)) {
+        } else if (value("--pad")) {
             if (!parse_pad_script(v, o.pad_script))
                 usage("bad --pad script (FRAME[-LAST]:BUTTON[+BUTTON...],...)");
+        } else if (value("--trace")) {
+            const uint32_t channels = log_parse_channels(std::string(v).c_str());
+            if (channels == 0)
+                usage("--trace takes channel names separated by commas: 68k, z80, vdp, mem, io, sound, cart, core "
+                      "or all");
+            log_state = {print_trace, nullptr, channels};
         } else if (a == "--fps") {
             o.fps = true;
         } else if (a == "--mute") {
@@ -176,6 +228,29 @@ run_options parse_options(int argc, char** argv)
     if (o.cartridge.empty())
         usage("no cartridge given");
     return o;
+}
+
+// An output file must be writable before the run starts, so that a long run
+// never ends without its result.  A file that was not there is removed again.
+bool check_output_file(const std::string& path)
+{
+    if (path.empty())
+        return true;
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        std::fprintf(stderr, "zevo-run: cannot write %s: it is a folder\n", path.c_str());
+        return false;
+    }
+    const bool existed = std::filesystem::exists(path, ec);
+    std::FILE* f = std::fopen(path.c_str(), "ab");
+    if (f == nullptr) {
+        std::fprintf(stderr, "zevo-run: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
+        return false;
+    }
+    std::fclose(f);
+    if (!existed)
+        std::filesystem::remove(path, ec);
+    return true;
 }
 
 // Checks the file before the loader sees it, so that a person gets a message
@@ -313,7 +388,8 @@ int main(int argc, char** argv)
     const bool window = ee_host.output == ee_display_output::window;
     if (o.fps)
         frontend_options.frame_counter = 1;
-    if (!check_cartridge_file(o.cartridge))
+    if (!check_cartridge_file(o.cartridge) || !check_output_file(o.picture) ||
+        (!window && !check_output_file(o.wav)))
         return 1;
 
     // The console's start-up, as far as the emulator needs it: the PCM output
@@ -371,6 +447,7 @@ int main(int argc, char** argv)
         powered_off = true; // the window may be gone: no more blanks
     } catch (const EmulationError& e) {
         std::fprintf(stderr, "zevo-run: emulation error at frame %ld: %s\n", frame, e.what());
+        std::fprintf(stderr, "zevo-run: the cartridge image may be damaged\n");
         status = 2;
     }
     ee_host.end_handler = nullptr;

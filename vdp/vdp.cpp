@@ -12,7 +12,6 @@
 #include "vdp/vdp_regs.h"
 
 vdp_state_t vdp_state;
-uint32_t machine_overseas = 1;
 
 namespace {
 

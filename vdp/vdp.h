@@ -41,9 +41,6 @@ extern vdp_timing_t vdp_timing;
 // Absolute 68000 clock times of the five events of the current line.
 extern uint32_t line_events[5];
 
-// The overseas bit of the version register (1 from start-up).
-extern uint32_t machine_overseas;
-
 // Data-port access codes.
 constexpr uint32_t VDP_VRAM_READ = 0;
 constexpr uint32_t VDP_VRAM_WRITE = 1;

@@ -150,12 +150,54 @@ TEST(Runner, RefusesFilesThatAreNotCartridgesWithAClearMessage)
         {"--pad=10:X " + quote(demo_path()), "bad --pad script"},
         {"--pad=20-10:A " + quote(demo_path()), "bad --pad script"},
         {"--colour " + quote(demo_path()), "unknown option --colour"},
+        {quote(demo_path()) + " --frames", "--frames needs a value"},
+        {"--trace=vdp,sprites " + quote(demo_path()), "--trace takes channel names"},
+        {"--picture=" + quote((dir / "no-folder" / "out.png").string()) + " " + quote(demo_path()),
+         "cannot write " + (dir / "no-folder" / "out.png").string() + ": No such file or directory"},
+        {"--wav " + quote((dir / "no-folder" / "out.wav").string()) + " " + quote(demo_path()),
+         "cannot write " + (dir / "no-folder" / "out.wav").string()},
+        {"--picture=" + quote(dir.string()) + " " + quote(demo_path()), "is a folder"},
     };
     for (const Case& c : cases) {
         const run_result r = run_runner("--frames=1 " + c.arguments);
         EXPECT_EQ(r.status, 1) << c.arguments << "\n" << r.output;
         EXPECT_NE(r.output.find(c.message), std::string::npos) << c.arguments << "\n" << r.output;
+        EXPECT_EQ(r.output.find("frames 1 picture"), std::string::npos) << "no run after a refusal: " << c.arguments;
     }
+    EXPECT_FALSE(fs::exists(dir / "no-folder"));
+}
+
+TEST(Runner, HelpAndSpacedValuesAndTrace)
+{
+    if (!runner_built() || !fs::exists(demo_path()))
+        GTEST_SKIP() << "runner or demo cartridge not built";
+    const run_result help = run_runner("--help");
+    EXPECT_EQ(help.status, 0) << help.output;
+    for (const char* part : {"--frames N", "--trace CHANNELS", "FRAME[-LAST]:BUTTON[+BUTTON...]", "Exit status",
+                             "Escape or closing the window ends the run"})
+        EXPECT_NE(help.output.find(part), std::string::npos) << part << "\n" << help.output;
+
+    // "--frames 60" runs as "--frames=60" does, and an output file that was
+    // checked before the run is still written.
+    const fs::path dir = scratch();
+    const run_result joined = run_runner("--frames=60 --pad=20-40:RIGHT " + quote(demo_path()));
+    const run_result spaced = run_runner("--frames 60 --pad 20-40:RIGHT --picture " +
+                                         quote((dir / "out.png").string()) + " " + quote(demo_path()));
+    ASSERT_EQ(spaced.status, 0) << spaced.output;
+    EXPECT_NE(spaced.output.find("frames 60 picture"), std::string::npos) << spaced.output;
+    EXPECT_EQ(printed_hash(spaced.output), printed_hash(joined.output));
+    EXPECT_TRUE(fs::exists(dir / "out.png"));
+
+    // MOVE.W #$9F00,($C00004).l names VDP register 31, which does not exist.
+    write_file(dir / "badreg.bin", tiny_cartridge({0x33FC, 0x9F00, 0x00C0, 0x0004, 0x60FE}));
+    const std::string cart = quote((dir / "badreg.bin").string());
+    const run_result traced = run_runner("--frames=2 --trace vdp " + cart);
+    EXPECT_EQ(traced.status, 0) << traced.output;
+    EXPECT_NE(traced.output.find("[vdp] 00000200 [VDP] Invalid register (31)"), std::string::npos) << traced.output;
+    const run_result other = run_runner("--frames=2 --trace=68k,z80 " + cart);
+    EXPECT_EQ(other.output.find("Invalid register"), std::string::npos) << other.output;
+    const run_result quiet = run_runner("--frames=2 " + cart);
+    EXPECT_EQ(quiet.output.find("Invalid register"), std::string::npos) << quiet.output;
 }
 
 TEST(Runner, EmulationErrorStopsTheRunWithItsMessage)
@@ -169,6 +211,7 @@ TEST(Runner, EmulationErrorStopsTheRunWithItsMessage)
                                     quote((dir / "reset.bin").string()));
     EXPECT_EQ(r.status, 2) << r.output;
     EXPECT_NE(r.output.find("emulation error at frame 0: RESET @ 204"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("the cartridge image may be damaged"), std::string::npos) << r.output;
     EXPECT_TRUE(fs::exists(dir / "out.png")) << "the picture is still written";
 }
 

@@ -1,30 +1,24 @@
-// The menu music end to end: the MOD player client, the IOP heap, the MOD
-// player module decoding with libxmp and the sound output's WAV file.
-#include <gtest/gtest.h>
-#include <unistd.h>
+// The menu music end to end: the tunes of the datafile through the MOD player
+// client and the IOP heap to the MOD player module (loaded from the datafile,
+// decoding with libxmp) and the sound output's WAV file.
 #include <xmp.h>
 
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 
 #include "frontend/amigamod.h"
 #include "frontend/music.h"
 #include "platform/amigamod_server.h"
 #include "platform/ee_kernel.h"
-#include "platform/fileio.h"
+#include "platform/iop_fixture.h"
 #include "platform/iop_memory.h"
 #include "platform/pcm_output.h"
 #include "platform/sif.h"
 #include "sound_test_util.h"
 
-namespace fs = std::filesystem;
 using namespace sound_test;
 
 namespace {
-
-// A 4-channel ProTracker module from a Debian package (tecnoballz-data).
-const fs::path tune_source = "/usr/share/games/tecnoballz/musics/fridge-in-space_from_reg-zbb.mod";
 
 constexpr uint64_t ns_per_second = 1'000'000'000;
 
@@ -37,12 +31,12 @@ double rms(const std::vector<int16_t>& s, size_t first = 0, size_t last = SIZE_M
     return last > first ? std::sqrt(sum / double(last - first)) : 0;
 }
 
-// libxmp's own rendering of a module file: frames of 48 kHz stereo.
-std::vector<int16_t> libxmp_render(const fs::path& file, size_t frames)
+// libxmp's own rendering of a module image: frames of 48 kHz stereo.
+std::vector<int16_t> libxmp_render(const std::vector<uint8_t>& image, size_t frames)
 {
     std::vector<int16_t> out(2 * frames);
     xmp_context c = xmp_create_context();
-    EXPECT_EQ(xmp_load_module(c, file.c_str()), 0);
+    EXPECT_EQ(xmp_load_module_from_memory(c, image.data(), static_cast<long>(image.size())), 0);
     EXPECT_EQ(xmp_start_player(c, 48000, 0), 0);
     EXPECT_EQ(xmp_play_buffer(c, out.data(), static_cast<int>(out.size() * 2), 0), 0);
     xmp_end_player(c);
@@ -51,53 +45,43 @@ std::vector<int16_t> libxmp_render(const fs::path& file, size_t frames)
     return out;
 }
 
-class Music : public ::testing::Test {
+// The program's IOP as the console set-up leaves it for the music: the
+// datafile driver on the build's datafile and the MOD player loaded from it.
+class Music : public IopFixture {
 protected:
     void SetUp() override
     {
-        if (!fs::exists(tune_source))
-            GTEST_SKIP() << tune_source << " is missing (scripts/setup.sh installs it)";
-        char pattern[] = "/tmp/zevo-music-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
-        for (const char* name : ui_tune_names)
-            fs::copy_file(tune_source, folder_ / (name + 7));
-        ASSERT_EQ(fio_set_device_root("vkdata", folder_.c_str()), 0);
-        wav_ = (folder_ / "out.wav").string();
+        IopFixture::SetUp();
         ee_kernel_reset();
-        iop_memory_reset();
         SifInitRpc(0);
+        wav_ = (dir_ / "out.wav").string();
         pcm_output_set_wav_path(wav_);
-        ASSERT_EQ(amigamod_server_start(), 0);
+        ASSERT_GT(load_vkdata("cdrom0:\\ZEVO.DAT;1"), 0) << iop_console_text();
+        ASSERT_GT(SifLoadModule("vkdata:amigamod.irx", 0, nullptr), 0);
         amigamod_state = {};
         ui_tune_index = 0;
     }
     void TearDown() override
     {
-        if (folder_.empty())
-            return;
-        amigamod_server_stop();
         pcm_output_set_wav_path("");
-        fio_remove_device("vkdata");
-        fs::remove_all(folder_);
+        IopFixture::TearDown();
     }
 
     std::vector<int16_t> heard()
     {
         std::vector<int16_t> s;
-        if (fs::exists(wav_)) {
+        if (std::filesystem::exists(wav_)) {
             EXPECT_TRUE(read_wav(wav_, s));
         }
         return s;
     }
 
-    fs::path folder_;
     std::string wav_;
 };
 
 TEST_F(Music, TheTuneIsHeardAsLibxmpPlaysIt)
 {
-    ui_stop_music();
+    ui_stop_music();  // as the main loop does first: the first tune heard is tune 1
     ui_start_music();
     ee_advance_time(4 * ns_per_second);
     ui_stop_music();
@@ -105,7 +89,7 @@ TEST_F(Music, TheTuneIsHeardAsLibxmpPlaysIt)
 
     const std::vector<int16_t> ours = heard();
     ASSERT_EQ(ours.size(), 2u * 4 * 48000) << "four seconds of 48 kHz stereo";
-    const std::vector<int16_t> reference = libxmp_render(tune_source, 4 * 48000);
+    const std::vector<int16_t> reference = libxmp_render(read_entry("vkdata:guardian-dragon.mod"), 4 * 48000);
     const double loudness = rms(reference);
     ASSERT_GT(loudness, 500) << "the reference itself is not silent";
     EXPECT_NEAR(rms(ours), loudness, 0.01 * loudness);
@@ -159,15 +143,19 @@ TEST_F(Music, RequestsThatDoNotFitArePlayedNever)
 
 TEST_F(Music, ReturningToTheMenusNeverUsesUpIopMemory)
 {
-    const uint32_t rounded = (static_cast<uint32_t>(fs::file_size(tune_source)) + 63) & ~63u;
-    for (int i = 0; i < 40; ++i) {  // 40 x 170 KB: three times the IOP's memory
+    const uint32_t modules = iop_memory_used();
+    uint64_t moved = 0;
+    for (int i = 0; i < 60; ++i) {  // every tune several times: far more than the IOP's 2 MB
         ui_stop_music();
+        const uint32_t size = static_cast<uint32_t>(read_entry(ui_tune_names[ui_tune_index]).size());
         ui_start_music();
         uint32_t status[4] = {};
         ASSERT_EQ(amigamod_get_status(status), 0);
         ASSERT_EQ(status[0], 1u) << "round " << i;
-        ASSERT_EQ(iop_memory_used(), rounded) << "round " << i;
+        ASSERT_EQ(iop_memory_used(), modules + ((size + 15) / 16 * 16 + 63) / 64 * 64) << "round " << i;
+        moved += size;
     }
+    EXPECT_GT(moved, 2u * iop_memory_size);
     EXPECT_EQ(amigamod_server_state.refused, 0u);
 }
 
