@@ -27,12 +27,10 @@ void start() { start_console(); }
 
 void run(const uint8_t* data, size_t size)
 {
-    if (size == 0)
-        return;
-    apply_options(data[0]);
-    const bytes image = program_cartridge(data + 1, std::min(size - 1, code_max));
-    start_image(image.data(), image.size());
-    run_frames(program_frames);
+    run_program(data, size, [](const uint8_t* code, size_t n) {
+        const bytes image = program_cartridge(code, std::min(n, code_max));
+        start_image(image.data(), image.size());
+    });
 }
 
 } // namespace fuzz

@@ -45,4 +45,15 @@ inline bytes program_cartridge(const uint8_t* code, size_t size)
     return image;
 }
 
+// Runs a program input: the options byte applied, the machine started by
+// `load` on the bytes after it, then program_frames frames.
+template <class Load> void run_program(const uint8_t* data, size_t size, Load load)
+{
+    if (size == 0)
+        return;
+    apply_options(data[0]);
+    load(data + 1, size - 1);
+    run_frames(program_frames);
+}
+
 } // namespace fuzz

@@ -55,14 +55,12 @@ void start() { start_console(); }
 
 void run(const uint8_t* data, size_t size)
 {
-    if (size == 0)
-        return;
-    apply_options(data[0]);
-    start_image(idle_cartridge().data(), idle_cartridge().size());
-    std::memcpy(cpuz80_ram, data + 1, std::min<size_t>(size - 1, CPUZ80_RAM_SIZE));
-    cpuz80_release_reset();
-    cpuz80_bus_release();
-    run_frames(program_frames);
+    run_program(data, size, [](const uint8_t* ram, size_t n) {
+        start_image(idle_cartridge().data(), idle_cartridge().size());
+        std::memcpy(cpuz80_ram, ram, std::min<size_t>(n, CPUZ80_RAM_SIZE));
+        cpuz80_release_reset();
+        cpuz80_bus_release();
+    });
 }
 
 } // namespace fuzz
