@@ -16,7 +16,11 @@ std::vector<bytes> seeds()
     return out;
 }
 
-void start() { start_console(); }
+void start()
+{
+    start_console();
+    host_cartridge();
+}
 
 void run(const uint8_t* data, size_t size)
 {

@@ -27,6 +27,7 @@ void start()
 {
     start_console();
     start_card();
+    host_cartridge();
 }
 
 void run(const uint8_t* data, size_t size)
