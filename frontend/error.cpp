@@ -8,9 +8,9 @@
 #include "frontend/datafile.h"
 #include "frontend/frontend.h"
 #include "frontend/gfx.h"
+#include "frontend/screen.h"
 #include "frontend/text.h"
 #include "platform/ee_kernel.h"
-#include "platform/gs_regs.h"
 #include "platform/pad.h"
 #include "sound/vkpcm.h"
 
@@ -29,32 +29,19 @@ ui_error_state_t ui_error;
 constexpr const char* prompt_continue = "Press START to continue";
 constexpr const char* prompt_main_menu = "Press START to return to the main menu";
 
-constexpr int px(int pixels) { return pixels * 16; }
-
-void upload_pictures()
-{
-    gif_packet_buffer* b = &ui_packet_buffer;
-    if (ui_background.loaded)
-        gfx_upload_image(b, GS_BACKGROUND, 512, 0, 0, gs::PSMCT32, ui_background.picture->pixels(), 320, 240);
-    text_upload_font(b, &text_font_big, 128); // codes 0-127
-    text_upload_font(b, &text_font_small, 192);
-}
-
 // One frame of the box, presented at the next vertical blank.
 void draw_box(const char* message, const char* prompt)
 {
     gif_packet_buffer* b = &ui_packet_buffer;
-    if (ui_background.loaded) {
-        gfx_set_texture(b, GS_BACKGROUND, 512, 512, 256, gs::PSMCT32, 0, 0, 0);
-        gfx_draw_textured_sprite(b, 0, 0, 0, 0, px(320), px(240), px(320), px(240), 1, 0x80808080);
-    }
-    gfx_draw_rect(b, px(20), px(100), px(300), px(116), 2, 0x56AB726F);
-    gfx_draw_rect(b, px(20), px(116), px(300), px(176), 2, 0x56FFAAA6);
-    text_draw_centred(b, &text_font_big, px(20), px(300), px(102), 3, 0x80808080, "Zevo Error");
-    text_draw_centred(b, &text_font_small, px(20), px(300), px(129), 3, 0xB4808080, "%s", message);
+    if (ui_background.loaded)
+        ui_draw_background();
+    gfx_draw_rect(b, ui_px(20), ui_px(100), ui_px(300), ui_px(116), 2, ui_colour::bar);
+    gfx_draw_rect(b, ui_px(20), ui_px(116), ui_px(300), ui_px(176), 2, ui_colour::body);
+    text_draw_centred(b, &text_font_big, ui_px(20), ui_px(300), ui_px(102), 3, ui_colour::picture, "Zevo Error");
+    text_draw_centred(b, &text_font_small, ui_px(20), ui_px(300), ui_px(129), 3, ui_colour::item, "%s", message);
     if (prompt)
-        text_draw_centred(b, &text_font_small, px(20), px(300), px(155), 3, 0xB4808080, "%s", prompt);
-    gfx_present_menu_frame();
+        text_draw_centred(b, &text_font_small, ui_px(20), ui_px(300), ui_px(155), 3, ui_colour::item, "%s", prompt);
+    ui_present();
 }
 
 bool start_pressed()
@@ -72,7 +59,7 @@ void show_box(const char* message, const char* prompt)
 {
     ee_host_note_box(message);
     ui_menu_active = 1;
-    upload_pictures();
+    ui_upload_menu_pictures();
     for (;;) {
         draw_box(message, prompt);
         if (prompt && start_pressed())

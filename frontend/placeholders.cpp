@@ -19,3 +19,7 @@ void console_apply_game_video_mode() {}
 // The in-game menu's message boxes come with the in-game menu.
 void ui_show_busy_message(const char*) {}
 void ui_show_message_wait_x(const char*) {}
+
+// The cartridge list comes with console start-up.
+#include "frontend/rom_list.h"
+ui_rom_list_t ui_rom_list;

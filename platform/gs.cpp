@@ -62,6 +62,22 @@ struct shade_table_t {
     uint32_t resolved[256];   // the result over resolved_under
 };
 
+// A fill of pixels lo..hi of a row with one value, not yet written (lo > hi:
+// none); see "Deferred fills".  A row holds two, the top one written last.
+struct pending_span_t {
+    int32_t lo = 0, hi = -1;
+    uint32_t value = 0;
+};
+struct pending_row_t {
+    pending_span_t top, under;
+};
+constexpr uint32_t PENDING_ROWS = 2048; // the scissor keeps y below 2048
+struct pending_surface_t {
+    uint32_t base = 0, width = 0, bytes = 0; // a 32-bit frame or 16-bit depth buffer
+    int32_t first = PENDING_ROWS, last = -1; // rows that may hold fills
+    std::array<pending_row_t, PENDING_ROWS> rows{};
+};
+
 struct gs_state_t {
     host_pages vram = host_pages_zeroed(GS_LOCAL_MEMORY_SIZE);
     // Privileged registers.
@@ -78,6 +94,8 @@ struct gs_state_t {
     bool clut_stale;
     uint32_t clut_generation; // counts the expansions of clut_rgba
     shade_table_t shades;     // clut_rgba through the last textured sprite's state
+    std::array<pending_surface_t, 4> pending; // deferred fills
+    bool pending_any;
     gs_vertex_t queue[3];
     uint32_t queued;
     gif_state_t gif;
@@ -157,6 +175,190 @@ inline void store(uint32_t base, uint32_t width, uint32_t bpp, uint32_t x, uint3
     }
 }
 
+// Stores n copies of a value, sixteen bytes at a time.
+template <typename T>
+inline void fill(uint8_t* p, int32_t n, T value)
+{
+    if (value == static_cast<T>((value & 0xFF) * (static_cast<T>(~T{0}) / 0xFF))) {
+        std::memset(p, value & 0xFF, size_t(n) * sizeof(T)); // one byte repeated (a clear to black)
+        return;
+    }
+    constexpr int32_t per_store = 16 / sizeof(T);
+    T pattern[per_store];
+    std::fill_n(pattern, per_store, value);
+    int32_t i = 0;
+#pragma GCC unroll 4
+    for (; i + per_store <= n; i += per_store)
+        std::memcpy(p + i * sizeof(T), pattern, 16);
+    for (; i < n; ++i)
+        std::memcpy(p + i * sizeof(T), &value, sizeof(T));
+}
+
+// ---- Deferred fills ----
+//
+// A fill of a row with one value (a clear, the depth of a flat sprite) is
+// recorded rather than written: a later primitive that covers the row's
+// pixels then writes over nothing, and a row whose depths are one known value
+// needs no reading to be tested.  A row keeps one pending span; whatever reads
+// or writes local memory in any other way settles the fills it may touch
+// first, so local memory always reads as if every fill had been written.
+
+void write_fill(const pending_surface_t& s, int32_t y, pending_span_t& r)
+{
+    if (r.lo > r.hi)
+        return;
+    uint8_t* p = vram() + s.base + (static_cast<uint32_t>(y) * s.width + static_cast<uint32_t>(r.lo)) * s.bytes;
+    if (s.bytes == 4)
+        fill(p, r.hi - r.lo + 1, r.value);
+    else
+        fill(p, r.hi - r.lo + 1, static_cast<uint16_t>(r.value));
+    r = pending_span_t{};
+}
+
+inline bool holds(const pending_span_t& r) { return r.lo <= r.hi; }
+inline bool overlaps(const pending_span_t& r, int32_t lo, int32_t hi) { return holds(r) && lo <= r.hi && r.lo <= hi; }
+inline bool covers(const pending_span_t& r, int32_t lo, int32_t hi) { return holds(r) && r.lo <= lo && hi <= r.hi; }
+
+void settle_row(pending_surface_t& s, int32_t y)
+{
+    pending_row_t& r = s.rows[static_cast<size_t>(y)];
+    write_fill(s, y, r.under);
+    write_fill(s, y, r.top);
+}
+
+// Writes a surface's fills; the surface keeps its place.
+void settle(pending_surface_t& s)
+{
+    for (int32_t y = s.first; y <= s.last; ++y)
+        settle_row(s, y);
+    s.first = static_cast<int32_t>(PENDING_ROWS);
+    s.last = -1;
+}
+
+void settle_all()
+{
+    if (!synth.pending_any)
+        return;
+    for (pending_surface_t& s : synth.pending)
+        settle(s);
+    synth.pending_any = false;
+}
+
+// The bytes a surface's fills may cover.
+uint64_t pending_end(const pending_surface_t& s)
+{
+    return s.base + uint64_t(s.last + 1) * s.width * s.bytes;
+}
+
+// Settles the fills that may lie in bytes [lo, hi) of local memory.
+void settle_range(uint64_t lo, uint64_t hi)
+{
+    if (!synth.pending_any)
+        return;
+    if (hi > GS_LOCAL_MEMORY_SIZE) { // addresses wrap around
+        settle_all();
+        return;
+    }
+    bool any = false;
+    for (pending_surface_t& s : synth.pending) {
+        if (s.last >= s.first && s.base < hi && lo < pending_end(s))
+            settle(s);
+        any = any || s.last >= s.first;
+    }
+    synth.pending_any = any;
+}
+
+// The surface whose fills a fast primitive defers, for rows below rows_end:
+// fills of any other surface in those bytes are settled first.  keep is a
+// surface the same primitive already claimed.
+pending_surface_t* claim(uint32_t base, uint32_t width, uint32_t bytes, uint32_t rows_end, const pending_surface_t* keep)
+{
+    const uint64_t end = base + uint64_t{rows_end} * width * bytes;
+    pending_surface_t* match = nullptr;
+    for (pending_surface_t& s : synth.pending) {
+        if (s.bytes == bytes && s.base == base && s.width == width)
+            match = &s;
+        else if (s.last >= s.first && s.base < end && base < pending_end(s))
+            settle(s);
+    }
+    if (match)
+        return match;
+    pending_surface_t* slot = nullptr;
+    for (pending_surface_t& s : synth.pending)
+        if (&s != keep && (!slot || s.last < s.first))
+            slot = &s;
+    settle(*slot);
+    slot->base = base;
+    slot->width = width;
+    slot->bytes = bytes;
+    return slot;
+}
+
+// Records that pixels lo..hi of row y are to hold value.
+void defer_fill(pending_surface_t& s, int32_t y, int32_t lo, int32_t hi, uint32_t value)
+{
+    pending_row_t& r = s.rows[static_cast<size_t>(y)];
+    const pending_span_t added{lo, hi, value};
+    if (holds(r.top) && r.top.value == value && lo <= r.top.hi + 1 && r.top.lo <= hi + 1) { // joins the top span
+        r.top.lo = std::min(r.top.lo, lo);
+        r.top.hi = std::max(r.top.hi, hi);
+    } else if (!holds(r.top) || covers(added, r.top.lo, r.top.hi)) {
+        r.top = added;
+    } else {
+        write_fill(s, y, r.under);
+        r.under = r.top;
+        r.top = added;
+    }
+    if (covers(r.top, r.under.lo, r.under.hi))
+        r.under = pending_span_t{};
+    s.first = std::min(s.first, y);
+    s.last = std::max(s.last, y);
+    synth.pending_any = true;
+}
+
+// The pending fill that row y's pixels lo..hi all hold, else null (the fills
+// that overlap them then written).
+const pending_span_t* covering(pending_surface_t& s, int32_t y, int32_t lo, int32_t hi)
+{
+    const pending_row_t& r = s.rows[static_cast<size_t>(y)];
+    if (covers(r.top, lo, hi))
+        return &r.top;
+    if (!overlaps(r.top, lo, hi) && covers(r.under, lo, hi))
+        return &r.under;
+    if (overlaps(r.top, lo, hi) || overlaps(r.under, lo, hi))
+        settle_row(s, y);
+    return nullptr;
+}
+
+// Pixels lo..hi of row y are about to be read or partly written.
+void settle_overlap(pending_surface_t& s, int32_t y, int32_t lo, int32_t hi)
+{
+    const pending_row_t& r = s.rows[static_cast<size_t>(y)];
+    if (overlaps(r.top, lo, hi) || overlaps(r.under, lo, hi))
+        settle_row(s, y);
+}
+
+// Pixels lo..hi of row y are about to be overwritten, every one of them:
+// fills there are cut back, or written when the pixels split one in two.
+void overwritten(pending_surface_t& s, int32_t y, int32_t lo, int32_t hi)
+{
+    pending_row_t& r = s.rows[static_cast<size_t>(y)];
+    for (pending_span_t* span : {&r.top, &r.under}) {
+        if (!overlaps(*span, lo, hi))
+            continue;
+        if (lo <= span->lo && span->hi <= hi) {
+            *span = pending_span_t{};
+        } else if (lo <= span->lo) {
+            span->lo = hi + 1;
+        } else if (span->hi <= hi) {
+            span->hi = lo - 1;
+        } else {
+            settle_row(s, y);
+            return;
+        }
+    }
+}
+
 // A 16-bit colour widened to RGBA8: each 5-bit field shifted up 3; alpha from
 // TEXA (TA1 with bit 15 set, else TA0, or 0 for black when AEM is set).
 uint32_t widen16(uint32_t c, uint64_t texa)
@@ -179,6 +381,14 @@ uint32_t narrow16(uint32_t c)
 
 // ---- Image transfers ----
 
+// Settles the fills that may lie in a w x h rectangle at (x, y) of a buffer.
+void settle_rect(uint32_t base, uint32_t width, uint32_t bpp, uint32_t x, uint32_t y, uint32_t w, uint32_t h)
+{
+    if (synth.pending_any && w && h)
+        settle_range(base + (uint64_t{y} * width + x) * bpp / 8,
+                     base + ((uint64_t{y} + h - 1) * width + x + w) * bpp / 8 + 1);
+}
+
 void transfer_start()
 {
     const uint32_t xdir = bits(synth.trxdir, 0, 2);
@@ -192,6 +402,7 @@ void transfer_start()
         const uint32_t sbp = bits(synth.bitbltbuf, 0, 14) * 256, sbw = std::max(bits(synth.bitbltbuf, 16, 6) * 64, 1u);
         const uint32_t sbpp = format_bits(bits(synth.bitbltbuf, 24, 6));
         const uint32_t sx = bits(synth.trxpos, 0, 11), sy = bits(synth.trxpos, 16, 11);
+        settle_rect(sbp, sbw, sbpp, sx, sy, w, h);
         synth.download.assign((uint64_t{w} * h * sbpp + 7) / 8, 0);
         synth.download_read = 0;
         uint64_t bit = 0;
@@ -211,6 +422,8 @@ void transfer_start()
         const uint32_t spsm = bits(synth.bitbltbuf, 24, 6);
         const uint32_t sx = bits(synth.trxpos, 0, 11), sy = bits(synth.trxpos, 16, 11);
         const uint32_t sbpp = format_bits(spsm), dbpp = format_bits(dpsm);
+        settle_rect(sbp, sbw, sbpp, sx, sy, w, h);
+        settle_rect(dbp, std::max(dbw, 1u), dbpp, dx, dy, w, h);
         for (uint32_t y = 0; y < h; ++y)
             for (uint32_t x = 0; x < w; ++x)
                 store(dbp, std::max(dbw, 1u), dbpp, dx + x, dy + y, load(sbp, sbw, sbpp, sx + x, sy + y));
@@ -223,6 +436,7 @@ void transfer_data(const uint8_t* data, uint32_t bytes)
     if (!t.active)
         return;
     const uint32_t bpp = format_bits(t.format);
+    settle_rect(t.address, t.buffer_width, bpp, t.x0, t.y0, t.width, t.height);
     const uint32_t step = std::max(bpp / 8, 1u);
     uint32_t i = 0;
     if (bpp >= 8) {
@@ -295,6 +509,15 @@ texture_t texture_of(const gs_context_t& c)
     return t;
 }
 
+// The end of the bytes a texture's texels may be read from: coordinates stay
+// below the size, or below 1024 in the region modes.
+uint64_t texture_end(const texture_t& t)
+{
+    const uint64_t columns = t.wms >= 2 ? std::max(t.tw, 1024u) : t.tw;
+    const uint64_t rows = t.wmt >= 2 ? std::max(t.th, 1024u) : t.th;
+    return t.base + ((rows - 1) * t.width + columns) * t.bpp / 8 + 1;
+}
+
 int32_t wrap(int32_t c, uint32_t size, uint32_t mode, uint32_t lo, uint32_t hi)
 {
     switch (mode) {
@@ -341,6 +564,10 @@ void load_clut(uint64_t tex0)
     const uint32_t bpp = is16 ? 16 : 32;
     synth.clut_is16 = is16;
     synth.clut_stale = true;
+    const uint64_t table_end = csm ? uint64_t{bits(synth.texclut, 12, 10)} * std::max(bits(synth.texclut, 0, 6) * 64, 1u) +
+                                         bits(synth.texclut, 6, 6) * 16 + entries
+                                   : entries;
+    settle_range(cbp, cbp + table_end * bpp / 8);
     for (uint32_t i = 0; i < entries; ++i) {
         uint32_t x, y, width;
         if (csm) {
@@ -391,6 +618,8 @@ struct draw_t {
     depth_rule rule;    // the depth test and write of the fast path
     bool standard_blend; // (Cs - Cd) x As / 128 + Cd
     texture_t tex;
+    pending_surface_t* frame_fills; // where the fast path defers fills (null: written at once)
+    pending_surface_t* depth_fills;
 };
 
 draw_t draw_setup()
@@ -453,6 +682,24 @@ draw_t draw_setup()
         d.rule = d.zwrite ? depth_rule::gequal : depth_rule::gequal_keep;
     else
         d.rule = d.zwrite ? depth_rule::greater : depth_rule::greater_keep;
+    const uint64_t tex_end = d.tme ? texture_end(d.tex) : 0;
+    if (d.tme)
+        settle_range(d.tex.base, tex_end);
+    if (d.fast) {
+        const auto rows = static_cast<uint32_t>(rows_end / d.fwidth);
+        const bool depth = d.rule != depth_rule::none && d.rule != depth_rule::never;
+        const uint64_t frame_end = d.fbase + rows_end * 4, depth_end = d.zbase + rows_end * 2;
+        auto overlap = [](uint64_t a, uint64_t a_end, uint64_t b, uint64_t b_end) { return a < b_end && b < a_end; };
+        if ((depth && overlap(d.fbase, frame_end, d.zbase, depth_end)) || // the buffers share bytes
+            (d.tme && (overlap(d.tex.base, tex_end, d.fbase, frame_end) ||
+                       (depth && overlap(d.tex.base, tex_end, d.zbase, depth_end))))) {
+            settle_range(std::min(d.fbase, d.zbase), std::max(frame_end, depth_end));
+        } else {
+            d.frame_fills = claim(d.fbase, d.fwidth, 4, rows, nullptr);
+            if (depth)
+                d.depth_fills = claim(d.zbase, d.fwidth, 2, rows, d.frame_fills);
+        }
+    }
     return d;
 }
 
@@ -548,6 +795,7 @@ inline void plot_fast(const draw_t& d, uint8_t* frame, uint8_t* depth, uint16_t 
 
 inline void plot(const draw_t& d, int32_t x, int32_t y, uint32_t z, uint32_t colour)
 {
+    settle_all();
     if (x < d.sx0 || x > d.sx1 || y < d.sy0 || y > d.sy1 || x < 0 || y < 0)
         return;
     if (d.fast) {
@@ -611,25 +859,6 @@ inline void plot(const draw_t& d, int32_t x, int32_t y, uint32_t z, uint32_t col
 // its pixels does no per-pixel dispatch; the final colour of pixel i comes
 // from shade(i, frame) (the frame buffer's word read only when ReadsFrame).
 
-// Stores n copies of a value, sixteen bytes at a time.
-template <typename T>
-inline void fill(uint8_t* p, int32_t n, T value)
-{
-    if (value == static_cast<T>((value & 0xFF) * (static_cast<T>(~T{0}) / 0xFF))) {
-        std::memset(p, value & 0xFF, size_t(n) * sizeof(T)); // one byte repeated (a clear to black)
-        return;
-    }
-    constexpr int32_t per_store = 16 / sizeof(T);
-    T pattern[per_store];
-    std::fill_n(pattern, per_store, value);
-    int32_t i = 0;
-#pragma GCC unroll 4
-    for (; i + per_store <= n; i += per_store)
-        std::memcpy(p + i * sizeof(T), pattern, 16);
-    for (; i < n; ++i)
-        std::memcpy(p + i * sizeof(T), &value, sizeof(T));
-}
-
 // The shade is taken by value: a local copy stays in registers, where one
 // reached through a reference would be reloaded after every store.
 template <depth_rule Rule, bool ReadsFrame, typename Shade>
@@ -690,12 +919,33 @@ void fast_span(const draw_t& d, int32_t lo, int32_t hi, int32_t y, uint32_t z, c
     if (rule == depth_rule::gequal || rule == depth_rule::greater || rule == depth_rule::gequal_keep ||
         rule == depth_rule::greater_keep) {
         const bool equal_passes = rule == depth_rule::gequal || rule == depth_rule::gequal_keep;
-        if (row_passes(depth, n, z16, equal_passes))
+        const pending_span_t* known = d.depth_fills ? covering(*d.depth_fills, y, lo, hi) : nullptr;
+        // Over one known depth every pixel passes or none does.
+        const bool all_pass = known ? (equal_passes ? z16 >= known->value : z16 > known->value)
+                                    : row_passes(depth, n, z16, equal_passes);
+        if (all_pass)
             rule = rule == depth_rule::gequal || rule == depth_rule::greater ? depth_rule::write : depth_rule::none;
+        else if (known)
+            rule = depth_rule::never;
+    }
+    if (rule == depth_rule::never)
+        return;
+    if (rule == depth_rule::write) {
+        if (d.depth_fills)
+            defer_fill(*d.depth_fills, y, lo, hi, z16);
+        else
+            fill(depth, n, z16);
+        rule = depth_rule::none;
+    }
+    if (d.frame_fills) {
+        if (!ReadsFrame && rule == depth_rule::none)
+            overwritten(*d.frame_fills, y, lo, hi);
+        else
+            settle_overlap(*d.frame_fills, y, lo, hi);
     }
     switch (rule) {
     case depth_rule::none: fast_row<depth_rule::none, ReadsFrame>(frame, depth, n, z16, shade); break;
-    case depth_rule::write: fast_row<depth_rule::write, ReadsFrame>(frame, depth, n, z16, shade); break;
+    case depth_rule::write: break; // written above
     case depth_rule::never: break;
     case depth_rule::gequal: fast_row<depth_rule::gequal, ReadsFrame>(frame, depth, n, z16, shade); break;
     case depth_rule::greater: fast_row<depth_rule::greater, ReadsFrame>(frame, depth, n, z16, shade); break;
@@ -725,9 +975,17 @@ void flat_row(const draw_t& d, int32_t lo, int32_t hi, int32_t y, uint32_t z, ui
 {
     if (d.fast && !d.abe && (d.rule == depth_rule::none || d.rule == depth_rule::write)) {
         const uint32_t start = static_cast<uint32_t>(y) * d.fwidth + static_cast<uint32_t>(lo);
-        fill(vram() + d.fbase + start * 4, hi - lo + 1, colour);
-        if (d.rule == depth_rule::write)
-            fill(vram() + d.zbase + start * 2, hi - lo + 1, static_cast<uint16_t>(std::min(z, 0xFFFFu)));
+        const auto z16 = static_cast<uint16_t>(std::min(z, 0xFFFFu));
+        if (d.frame_fills)
+            defer_fill(*d.frame_fills, y, lo, hi, colour);
+        else
+            fill(vram() + d.fbase + start * 4, hi - lo + 1, colour);
+        if (d.rule == depth_rule::write) {
+            if (d.depth_fills)
+                defer_fill(*d.depth_fills, y, lo, hi, z16);
+            else
+                fill(vram() + d.zbase + start * 2, hi - lo + 1, z16);
+        }
         return;
     }
     plot_row(d, lo, hi, y, z, [colour](int32_t) { return colour; });
@@ -801,9 +1059,13 @@ void shade_row(const draw_t& d, shade_table_t& st, int32_t lo, int32_t hi, int32
         // Over a row of one colour (a cleared frame buffer) the kept bits are
         // known before the row is drawn: the table resolves them once.
         const uint8_t* frame = vram() + d.fbase + (static_cast<uint32_t>(y) * d.fwidth + static_cast<uint32_t>(lo)) * 4;
-        if (row_is_uniform(frame, hi - lo + 1)) {
+        const pending_span_t* known = d.frame_fills ? covering(*d.frame_fills, y, lo, hi) : nullptr;
+        if (known || row_is_uniform(frame, hi - lo + 1)) {
             uint32_t under;
-            std::memcpy(&under, frame, 4);
+            if (known)
+                under = known->value;
+            else
+                std::memcpy(&under, frame, 4);
             if (!st.resolved_valid || st.resolved_under != under) {
                 for (uint32_t k = 0; k < 256; ++k)
                     st.resolved[k] = (under & st.keep[k]) | st.value[k];
@@ -1297,7 +1559,11 @@ uint64_t gs_priv_read64(uint32_t address)
     }
 }
 
-uint8_t* gs_local_memory() { return vram(); }
+uint8_t* gs_local_memory()
+{
+    settle_all();
+    return vram();
+}
 
 uint32_t gs_download_read(uint8_t* out, uint32_t bytes)
 {
@@ -1317,6 +1583,7 @@ uint32_t gs_gif_stat()
 gs_picture gs_read_buffer(uint32_t address, uint32_t buffer_width, uint32_t format,
                           uint32_t x, uint32_t y, uint32_t width, uint32_t height)
 {
+    settle_all();
     gs_picture p{width, height, std::vector<uint32_t>(size_t{width} * height)};
     const uint32_t bpp = format_bits(format);
     const bool depth = (format & 0x30) == 0x30;

@@ -170,4 +170,83 @@ TEST(GsRows, SpecialisedRowsDrawWhatThePixelPathDraws)
     EXPECT_GT(n, 300);
 }
 
+// A clear of part of the buffers (a flat rectangle, depth written), then a
+// sprite over part of it, a small upload across its edge, a second sprite and
+// a copy within the picture: the fast pair, whose fills wait
+// until something reads or partly covers them, must read back as the slow
+// pair, whose fills are written at once.
+void clear_rect(uint32_t frame, uint32_t depth, uint32_t depth_format, int x0, int y0, int x1, int y1, uint32_t colour,
+                uint32_t z)
+{
+    write(gs::FRAME_1, gs::frame(frame, W, gs::PSMCT32));
+    write(gs::ZBUF_1, gs::zbuf(depth, depth_format, false));
+    write(gs::TEST_1, gs::test_value(gs::ZTST_ALWAYS));
+    write(gs::PRIM, gs::PRIM_SPRITE);
+    write(gs::RGBAQ, gs::rgbaq(colour));
+    write(gs::XYZ2, gs::xyz(ORIGIN + x0 * 16, ORIGIN + y0 * 16, z));
+    write(gs::XYZ2, gs::xyz(ORIGIN + x1 * 16, ORIGIN + y1 * 16, z));
+}
+
+TEST(GsRows, DeferredFillsReadBackAsWritten)
+{
+    gs_power_on();
+    write(gs::PRMODECONT, 1);
+    write(gs::COLCLAMP, 1);
+    write(gs::XYOFFSET_1, uint64_t{ORIGIN} | uint64_t{ORIGIN} << 32);
+    write(gs::SCISSOR_1, gs::scissor(0, W - 1, 0, H - 1));
+    load_textures();
+    const uint64_t tests[] = {gs::test_value(gs::ZTST_ALWAYS), gs::test_value(gs::ZTST_GEQUAL),
+                              gs::test_value(gs::ZTST_GREATER)};
+    const uint32_t patch[4 * 4] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    int n = 0;
+    for (const uint64_t test : tests)
+        for (int texture = 0; texture < 4; ++texture)
+            for (const bool abe : {false, true})
+                for (const uint32_t z : {0x10u, 0x800u}) {
+                    ++n;
+                    const sprite_case first{test, 0x44, 0x8080 | uint64_t{0x80} << 32, false, abe, texture, 0,
+                                            0x80808080, z, (n * 7) % 40 - 6, (n * 5) % 30 - 4};
+                    const sprite_case second{test, 0x44, 0x20, n % 2 == 0, !abe, (texture + 1) % 4, 1, 0x4080C0FF,
+                                             0x400, (n * 3) % 44 - 2, (n * 11) % 32 - 6};
+                    paint_buffers();
+                    for (const bool fast : {true, false}) {
+                        const uint32_t frame = fast ? FRAME_FAST : FRAME_SLOW, depth = fast ? DEPTH_FAST : DEPTH_SLOW;
+                        const uint32_t format = fast ? gs::PSMZ16 : gs::PSMZ32;
+                        clear_rect(frame, depth, format, 4, 2, 60, 40, 0x00405060, 0x200);
+                        clear_rect(frame, depth, format, 0, 10, W, 20, 0x00000000, 0x100); // over part of the first
+                        draw(first, frame, depth, format);
+                        write(gs::BITBLTBUF, uint64_t{frame / 256} << 32 | uint64_t{W / 64} << 48 |
+                                                 uint64_t{gs::PSMCT32} << 56);
+                        write(gs::TRXPOS, uint64_t{30} << 32 | uint64_t{8} << 48);
+                        write(gs::TRXREG, 4 | uint64_t{4} << 32);
+                        write(gs::TRXDIR, 0);
+                        uint64_t q[2 + 8] = {gs::giftag(4, true, false, 0, gs::GIF_IMAGE, 0), 0};
+                        std::memcpy(&q[2], patch, sizeof patch);
+                        gs_gif_write(reinterpret_cast<const uint8_t*>(q), 5);
+                        draw(second, frame, depth, format);
+                        // The picture as a texture: 8 x 8 pixels from (16, 16) copied to
+                        // the upper left corner.
+                        write(gs::ZBUF_1, gs::zbuf(depth, format, true));
+                        write(gs::TEST_1, 0);
+                        write(gs::TEX0_1, (frame / 256) | uint64_t{W / 64} << 14 | uint64_t{gs::PSMCT32} << 20 |
+                                              uint64_t{6} << 26 | uint64_t{6} << 30 | uint64_t{1} << 34 | uint64_t{1} << 35);
+                        write(gs::PRIM, gs::PRIM_SPRITE | gs::PRIM_TME | gs::PRIM_FST);
+                        write(gs::UV, gs::uv(16 * 16, 16 * 16));
+                        write(gs::XYZ2, gs::xyz(ORIGIN, ORIGIN, 0));
+                        write(gs::UV, gs::uv(24 * 16, 24 * 16));
+                        write(gs::XYZ2, gs::xyz(ORIGIN + 8 * 16, ORIGIN + 8 * 16, 0));
+                    }
+                    const gs_picture fast = gs_read_buffer(FRAME_FAST, W, gs::PSMCT32, 0, 0, W, H);
+                    const gs_picture slow = gs_read_buffer(FRAME_SLOW, W, gs::PSMCT32, 0, 0, W, H);
+                    const gs_picture fast_z = gs_read_buffer(DEPTH_FAST, W, gs::PSMZ16, 0, 0, W, H);
+                    const gs_picture slow_z = gs_read_buffer(DEPTH_SLOW, W, gs::PSMZ32, 0, 0, W, H);
+                    for (uint32_t i = 0; i < W * H; ++i) {
+                        ASSERT_EQ(fast.pixels[i], slow.pixels[i])
+                            << "colour at " << i % W << "," << i / W << " after " << describe(first) << " then " << describe(second);
+                        ASSERT_EQ(fast_z.pixels[i], slow_z.pixels[i])
+                            << "depth at " << i % W << "," << i / W << " after " << describe(first) << " then " << describe(second);
+                    }
+                }
+}
+
 } // namespace
