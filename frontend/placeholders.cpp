@@ -16,9 +16,6 @@ int console_init()
 // Until the menus exist there is nothing to run: the program ends quietly.
 void ui_main_loop() { std::exit(0); }
 void console_apply_game_video_mode() {}
-// The in-game menu's message boxes come with the in-game menu.
-void ui_show_busy_message(const char*) {}
-void ui_show_message_wait_x(const char*) {}
 
 // The cartridge list comes with console start-up.
 #include "frontend/rom_list.h"
