@@ -13,6 +13,7 @@
 #include "platform/gs_regs.h"
 #include "platform/pcm_output.h"
 #include "platform/png.h"
+#include "platform/trace.h"
 #include "platform/window.h"
 
 ee_host_t ee_host;
@@ -42,7 +43,7 @@ struct kernel_t {
     bool wall_clock_started = false;
     clock_type::time_point wall_start{};
     uint64_t field = 0;
-    ee_kernel_stats_t stats{0, 0, 0, 0, 60, 0, false};
+    ee_kernel_stats_t stats{0, 0, 0, 0, 60, 0, false, 0};
 };
 kernel_t kernel;
 
@@ -194,8 +195,22 @@ void SetGsCrt(short, short mode, short)
     }
 }
 
+uint32_t ee_cop2_control(int) { return 0; } // no force-break or reset pending
+
+void ee_set_cop2_control(int reg, uint32_t value)
+{
+    if (reg == VU0_FBRST && (value & VU0_FBRST_RESET))
+        ++kernel.stats.vu0_resets;
+}
+
+void ee_sync_p() {}
+
 void GsPutIMR(uint64_t imr) { kernel.stats.imr = imr; }
-void FlushCache(int) { ++kernel.stats.flush_cache; }
+void FlushCache(int mode)
+{
+    platform_trace("FlushCache", mode);
+    ++kernel.stats.flush_cache;
+}
 void iFlushCache(int) { ++kernel.stats.iflush_cache; }
 
 namespace {
