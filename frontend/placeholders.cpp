@@ -1,11 +1,8 @@
 // Placeholders for front-end entry points that later work builds.  They do
 // nothing observable.
-#include <cstdlib>
-
 #include "frontend/console.h"
 #include "frontend/frontend.h"
 #include "frontend/music.h"
-#include "frontend/pads.h"
 #include "frontend/video.h"
 
 // The default region until the console's start-up can load the IOP's modules.
@@ -17,5 +14,3 @@ int console_init()
     ui_tune_index = 0;
     return 0;
 }
-// Until the menus exist there is nothing to run: the program ends quietly.
-void ui_main_loop() { std::exit(0); }
