@@ -81,9 +81,11 @@ void read_out()
     if (windowed()) {
         const gs_picture picture = gs_read_display();
         if (!window_is_open() && !window_open(picture.width, picture.height)) {
-            std::fprintf(stderr, "zevo: no display for a window, running headless\n");
-            ee_host.output = ee_display_output::headless;
-            return;
+            // Running on unseen would only look like a hang.
+            std::fprintf(stderr, "zevo: no display to open a window on (%s); set DISPLAY, or run headless "
+                                 "with ZEVO_HEADLESS=1\n",
+                         window_error());
+            std::exit(1);
         }
         if (!window_show(picture))
             ee_host_end("power off"); // the window was closed: the console is switched off
@@ -414,6 +416,8 @@ bool ee_host_apply_environment(ee_display_output preferred)
     if (const char* v = std::getenv("ZEVO_SHOTS"); v && *v)
         if (ee_host.shots.clear(); !parse_shots(v, ee_host.shots))
             return bad_option("ZEVO_SHOTS", "expected BLANK:FILE.png entries separated by commas (BLANK from 1)");
+    if (const char* v = std::getenv("ZEVO_WAV"); v && *v)
+        pcm_output_set_wav_path(v);
     if (const char* v = std::getenv("ZEVO_KEYBOARD_PADS"); v && *v) {
         if (std::strlen(v) != 1 || v[0] < '0' || v[0] > '2')
             return bad_option("ZEVO_KEYBOARD_PADS", "expected 0, 1 or 2");
