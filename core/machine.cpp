@@ -8,6 +8,7 @@
 #include "core/cpu68k.h"
 #include "core/mem68k.h"
 #include "core/memz80.h"
+#include "core/sched.h"
 #include "frontend/frontend.h"
 #include "sound/sound.h"
 #include "vdp/vdp.h"
@@ -57,6 +58,9 @@ void machine_reset()
 {
     machine_modules.mem68k_reset();
     machine_modules.vdp_reset();
+    // A new frame starts at line 0: a game stopped late in a long (PAL) frame
+    // must not leave the next one past the end of a shorter (NTSC) frame.
+    sched_state.line = 0;
     machine_modules.cpu68k_reset();
     // The VDP's reset has dropped its interrupt lines: an interrupt that the
     // previous game left waiting must not reach the next one before it has

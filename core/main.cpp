@@ -1,4 +1,5 @@
 #include "core/machine.h"
+#include "frontend/main_loop.h"
 #include "platform/ee_kernel.h"
 
 // The host's options (window or headless, pad script, end of the run) come
@@ -7,5 +8,6 @@ int main(int argc, char** argv)
 {
     if (!ee_host_apply_environment(ee_display_output::window))
         return 1;
+    ee_host.end_handler = game_power_off;
     return zevo_main(argc, argv);
 }

@@ -64,6 +64,18 @@ using state_buffer = std::unique_ptr<uint8_t, aligned_free>;
 // 0 and above with a usable card.
 int card_info() { return mcGetInfo(0, 0, nullptr, nullptr, nullptr); }
 
+// Whether `bytes` fit on the card in place of the file at `path` (the
+// card's free kilobytes and those the file takes now).
+bool room_for(const char* path, uint32_t bytes)
+{
+    int free_kb = 0;
+    if (mcGetInfo(0, 0, nullptr, &free_kb, nullptr) < 0)
+        return false;
+    mc_dir_entry entry{};
+    const uint64_t old_kb = mcGetDir(0, 0, path + 4, 0, 1, &entry) == 1 ? (entry.size + 1023) / 1024 : 0;
+    return (static_cast<uint64_t>(free_kb) + old_kb) * 1024 >= bytes;
+}
+
 // The start of a state save or load: the card is asked for (whatever it
 // answers) and the zeroed working buffer allocated; null after the message.
 state_buffer begin_state_operation()
@@ -308,6 +320,11 @@ void card_save_state()
         return;
     }
     const uint32_t total = (CARD_STATE_HEADER_SIZE + static_cast<uint32_t>(n) + 15) & ~15u;
+    if (!room_for(path.text, total)) {
+        // Replacing the file would empty it first: the previous state stays.
+        card_messages.wait_x("Unable to write saved state!");
+        return;
+    }
     card_file file(path.text, mode_replace);
     if (file.is_open()) {
         card_messages.busy("Writing saved state...");

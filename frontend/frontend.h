@@ -73,4 +73,6 @@ int console_init();
 [[noreturn]] void ui_main_loop();
 void frame_render_line(int32_t row);
 void frame_finish();
+// With MultiMode TV on, switches the console's output to the loaded game's
+// region (machine_pal); otherwise nothing.
 void console_apply_game_video_mode();

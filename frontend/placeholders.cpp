@@ -1,25 +1,16 @@
 // Placeholders for front-end entry points that later work builds.  They do
 // nothing observable.
-#include <cstdio>
-#include <cstdlib>
-
+#include "frontend/console.h"
 #include "frontend/frontend.h"
 #include "frontend/music.h"
-#include "platform/host_region.h"
+#include "frontend/video.h"
 
+// The default region until the console's start-up can load the IOP's modules.
 int console_init()
 {
-    frontend_options.default_pal = static_cast<uint32_t>(platform_console_is_pal());
+    ui_menu_active = 1; // a front-end screen owns the display from power-on
+    console_pal = console_region() == 3 ? 1 : 0;
+    frontend_options.default_pal = console_pal;
     ui_tune_index = 0;
     return 0;
 }
-// Until the menus exist there is nothing to run: the program ends quietly.
-void ui_main_loop() { std::exit(0); }
-void console_apply_game_video_mode() {}
-// The in-game menu's message boxes come with the in-game menu.
-void ui_show_busy_message(const char*) {}
-void ui_show_message_wait_x(const char*) {}
-
-// The cartridge list comes with console start-up.
-#include "frontend/rom_list.h"
-ui_rom_list_t ui_rom_list;

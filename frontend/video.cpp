@@ -1,6 +1,8 @@
 #include "frontend/video.h"
 
 #include "core/frame_ring.h"
+#include "frontend/console.h"
+#include "frontend/frontend.h"
 #include "frontend/gfx.h"
 #include "frontend/text.h"
 #include "platform/ee_kernel.h"
@@ -35,11 +37,27 @@ void console_set_ntsc_mode()
     gfx_set_display(console_screen_offsets.ntsc_x, console_screen_offsets.ntsc_y, 320, 240);
 }
 
+void console_apply_game_video_mode()
+{
+    if (!frontend_options.multimode_tv)
+        return;
+    if (machine_pal == 1)
+        console_set_pal_mode();
+    else
+        console_set_ntsc_mode();
+    // The mode change resets the GS: both frame buffers need their drawing
+    // environment again.
+    gfx_draw_to_buffer(1);
+    gfx_draw_to_buffer(0);
+    gfx_show_buffer(1);
+}
+
 void console_restore_gp() {}
 
 int console_init_video()
 {
     gfx_dma_reset();
+    console_vu0_reset();
     const int region = console_region();
     if (region == 3)
         console_set_pal_mode();

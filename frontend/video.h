@@ -31,7 +31,8 @@ void console_set_ntsc_mode();
 // to do on this host.
 void console_restore_gp();
 
-// The display part of console start-up, in its order: DMA reset, the output
+// The display part of console start-up, in its order: DMA and vector unit 0
+// reset, the output
 // mode of the console's region (returns console_region's answer; the caller
 // sets the default region from it), the two frame buffers and the depth
 // buffer, the vertical-blank handler, the menus' packet buffer, the frame

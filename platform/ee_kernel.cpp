@@ -13,6 +13,7 @@
 #include "platform/gs_regs.h"
 #include "platform/pcm_output.h"
 #include "platform/png.h"
+#include "platform/trace.h"
 #include "platform/window.h"
 
 ee_host_t ee_host;
@@ -42,7 +43,7 @@ struct kernel_t {
     bool wall_clock_started = false;
     clock_type::time_point wall_start{};
     uint64_t field = 0;
-    ee_kernel_stats_t stats{0, 0, 0, 0, 60, 0, false};
+    ee_kernel_stats_t stats{0, 0, 0, 0, 60, 0, false, 0};
 };
 kernel_t kernel;
 
@@ -80,9 +81,11 @@ void read_out()
     if (windowed()) {
         const gs_picture picture = gs_read_display();
         if (!window_is_open() && !window_open(picture.width, picture.height)) {
-            std::fprintf(stderr, "zevo: no display for a window, running headless\n");
-            ee_host.output = ee_display_output::headless;
-            return;
+            // Running on unseen would only look like a hang.
+            std::fprintf(stderr, "zevo: no display to open a window on (%s); set DISPLAY, or run headless "
+                                 "with ZEVO_HEADLESS=1\n",
+                         window_error());
+            std::exit(1);
         }
         if (!window_show(picture))
             ee_host_end("power off"); // the window was closed: the console is switched off
@@ -194,8 +197,22 @@ void SetGsCrt(short, short mode, short)
     }
 }
 
+uint32_t ee_cop2_control(int) { return 0; } // no force-break or reset pending
+
+void ee_set_cop2_control(int reg, uint32_t value)
+{
+    if (reg == VU0_FBRST && (value & VU0_FBRST_RESET))
+        ++kernel.stats.vu0_resets;
+}
+
+void ee_sync_p() {}
+
 void GsPutIMR(uint64_t imr) { kernel.stats.imr = imr; }
-void FlushCache(int) { ++kernel.stats.flush_cache; }
+void FlushCache(int mode)
+{
+    platform_trace("FlushCache", mode);
+    ++kernel.stats.flush_cache;
+}
 void iFlushCache(int) { ++kernel.stats.iflush_cache; }
 
 namespace {
@@ -399,6 +416,8 @@ bool ee_host_apply_environment(ee_display_output preferred)
     if (const char* v = std::getenv("ZEVO_SHOTS"); v && *v)
         if (ee_host.shots.clear(); !parse_shots(v, ee_host.shots))
             return bad_option("ZEVO_SHOTS", "expected BLANK:FILE.png entries separated by commas (BLANK from 1)");
+    if (const char* v = std::getenv("ZEVO_WAV"); v && *v)
+        pcm_output_set_wav_path(v);
     if (const char* v = std::getenv("ZEVO_KEYBOARD_PADS"); v && *v) {
         if (std::strlen(v) != 1 || v[0] < '0' || v[0] > '2')
             return bad_option("ZEVO_KEYBOARD_PADS", "expected 0, 1 or 2");

@@ -36,6 +36,16 @@ void GsPutIMR(uint64_t imr);
 void FlushCache(int mode);
 void iFlushCache(int mode);
 
+// ---- Vector unit 0's control registers (COP2 control, cfc2 / ctc2) ----
+inline constexpr int VU0_FBRST = 28;          // the vector units' reset and force-break register
+inline constexpr uint32_t VU0_FBRST_RESET = 0x02;
+uint32_t ee_cop2_control(int reg);
+// A write with VU0_FBRST_RESET in FBRST resets vector unit 0 (the reset bits
+// read back as 0).
+void ee_set_cop2_control(int reg, uint32_t value);
+// Waits until the writes before it have settled (sync.p).
+void ee_sync_p();
+
 // ---- Memory-mapped registers and the boot ROM ----
 void ee_write32(uint32_t address, uint32_t value);
 uint32_t ee_read32(uint32_t address);
@@ -115,6 +125,7 @@ struct ee_kernel_stats_t {
     uint32_t refresh;        // 50 or 60 (from SetGsCrt)
     uint64_t imr;            // last GsPutIMR value
     bool in_interrupt;
+    uint32_t vu0_resets;     // writes of FBRST with vector unit 0's reset bit
 };
 const ee_kernel_stats_t& ee_kernel_stats();
 

@@ -17,6 +17,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/trace.h"
+
 namespace {
 
 constexpr size_t max_devices = 8;
@@ -221,6 +223,7 @@ int clamp_result(ssize_t r) { return r < 0 ? -errno : static_cast<int>(r); }
 
 int fioOpen(const char* name, int mode)
 {
+    platform_trace("fioOpen", name, mode);
     device_entry* device = nullptr;
     std::string_view rest;
     if (const int r = split(name, device, rest); r < 0)

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/fileio.h"
+#include "platform/trace.h"
 
 namespace {
 
@@ -88,8 +89,9 @@ mc_dir_entry make_entry(const std::string& host, const std::string& name)
 
 } // namespace
 
-int mcInit(int /*type*/)
+int mcInit(int type)
 {
+    platform_trace("mcInit", type);
     memcard_state.bound = true;
     return 0;
 }

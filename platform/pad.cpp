@@ -12,6 +12,7 @@
 
 #include "platform/ee_kernel.h"
 #include "platform/ee_memory.h"
+#include "platform/trace.h"
 #include "platform/window.h"
 
 namespace {
@@ -357,10 +358,15 @@ port_t* open_port(int port, int slot)
 
 // ---- The pad library ----
 
-int padInit(int) { return 1; }
+int padInit(int mode)
+{
+    platform_trace("padInit", mode);
+    return 1;
+}
 
 int padPortOpen(int port, int slot, void* buffer)
 {
+    platform_trace("padPortOpen", port, slot);
     if (port < 0 || port >= PAD_PORTS || slot != 0 || !buffer || host.open_fails)
         return 0;
     const uint32_t address = ee_addr(buffer);
@@ -372,6 +378,7 @@ int padPortOpen(int port, int slot, void* buffer)
 
 int padGetState(int port, int slot)
 {
+    platform_trace("padGetState", port, slot);
     const port_t* p = open_port(port, slot);
     return p ? p->in.state : PAD_STATE_DISCONN;
 }
@@ -396,8 +403,9 @@ unsigned char padRead(int port, int slot, unsigned char* data)
     return 1;
 }
 
-int padSetMainMode(int port, int slot, int mode, int)
+int padSetMainMode(int port, int slot, int mode, int lock)
 {
+    platform_trace("padSetMainMode", port, slot, mode, lock);
     port_t* p = open_port(port, slot);
     if (!p || (mode != 0 && mode != 1))
         return 0;

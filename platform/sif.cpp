@@ -5,7 +5,9 @@
 #include <memory>
 #include <vector>
 
+#include "platform/ee_kernel.h"
 #include "platform/iop_memory.h"
+#include "platform/trace.h"
 
 struct sif_rpc_server {
     uint32_t id;
@@ -21,6 +23,7 @@ struct sif_state_t {
     std::vector<std::unique_ptr<sif_rpc_server>> servers;
     uint32_t next_dma_id = 1;
     std::vector<sif_rpc_call>* trace = nullptr;
+    uint32_t failing_binds = 0;  // server id whose binds fail (0: none)
 };
 sif_state_t sif_state;
 
@@ -34,8 +37,12 @@ sif_rpc_server* find_server(uint32_t id)
 
 }  // namespace
 
-int SifInitRpc(int)
+// A bind is one command to the IOP and its answer: it takes console time.
+constexpr uint64_t bind_ns = 20'000;
+
+int SifInitRpc(int mode)
 {
+    platform_trace("SifInitRpc", mode);
     sif_state.rpc_initialised = true;
     return 0;
 }
@@ -44,9 +51,14 @@ bool sif_rpc_initialised() { return sif_state.rpc_initialised; }
 
 void sif_trace_calls(std::vector<sif_rpc_call>* trace) { sif_state.trace = trace; }
 
-int SifBindRpc(sif_rpc_client* client, uint32_t server_id, int)
+void sif_host_fail_binds(uint32_t server_id) { sif_state.failing_binds = server_id; }
+
+int SifBindRpc(sif_rpc_client* client, uint32_t server_id, int mode)
 {
-    if (!sif_state.rpc_initialised || client == nullptr)
+    platform_trace("SifBindRpc", server_id, mode);
+    ee_advance_time(bind_ns);
+    if (!sif_state.rpc_initialised || client == nullptr ||
+        (sif_state.failing_binds != 0 && server_id == sif_state.failing_binds))
         return sif_error;
     client->server_id = server_id;
     client->server = find_server(server_id);
@@ -70,6 +82,7 @@ int SifCallRpc(sif_rpc_client* client, int function, int mode, void* send, int s
     }
     if (sif_state.trace != nullptr)
         sif_state.trace->push_back({server->id, function, mode, send_size, receive_size});
+    platform_trace("SifCallRpc", server->id, function);
     if (send_size > 0)
         std::memmove(server->buffer, send, static_cast<size_t>(send_size));
     const void* reply = server->function(function, server->buffer, send_size);

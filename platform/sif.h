@@ -27,7 +27,8 @@ int SifInitRpc(int mode);
 // True after SifInitRpc.
 bool sif_rpc_initialised();
 // 0 when the call went through (client->server is then set if the server
-// exists); negative before SifInitRpc or without a client.
+// exists); negative before SifInitRpc or without a client.  A bind takes a
+// little console time (vertical blanks may come).
 int SifBindRpc(sif_rpc_client* client, uint32_t server_id, int mode);
 // Blocking call: send_size bytes of send go to the server, receive_size bytes
 // of its reply come back into receive (the two may be the same buffer).
@@ -47,6 +48,9 @@ struct sif_rpc_call {
 };
 // When set, every call that reaches a server is appended (for tests).
 void sif_trace_calls(std::vector<sif_rpc_call>* trace);
+// Host side: every bind to this server id fails (0: none), as it would with
+// the SIF's command channel down; for tests of how the program reports it.
+void sif_host_fail_binds(uint32_t server_id);
 
 // IOP side: registers a server with its buffer; a later registration of the
 // same id replaces it.  Negative for a null function or buffer.

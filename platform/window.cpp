@@ -26,6 +26,8 @@ void render()
 
 } // namespace
 
+const char* window_error() { return SDL_GetError(); }
+
 bool window_open(uint32_t width, uint32_t height)
 {
     if (win.window)

@@ -8,6 +8,8 @@
 // no display.
 bool window_open(uint32_t width, uint32_t height);
 bool window_is_open();
+// Why the last window_open failed (SDL's message).
+const char* window_error();
 // Shows one picture (resizing the texture when its size changed) and handles
 // the window's events; false once the user has closed the window.
 bool window_show(const gs_picture& picture);

@@ -319,6 +319,24 @@ TEST_F(CardState, SavesThatCannotBeWritten)
     }
 }
 
+TEST_F(CardState, ASaveWithoutRoomKeepsThePreviousState)
+{
+    START_DEMO_OR_SKIP();
+    run_frames(10, false);
+    card_save_state();
+    // The previous state is a small one; the card has no free kilobyte left
+    // for a larger one.
+    const std::string state = std::to_string(cart_info.checksum) + ".zvs";
+    const std::vector<uint8_t> previous(CARD_STATE_HEADER_SIZE + 16, 0x5A);
+    put_card_file(state, previous);
+    set_card(fio_device_usage("mc0") / 1024);
+    shown.clear();
+    card_save_state();
+    EXPECT_EQ(shown, (messages{"busy: Compressing state...", "wait: Unable to write saved state!"}));
+    set_card(8192);
+    EXPECT_EQ(card_file(state), previous) << "the previous state is still there";
+}
+
 TEST_F(CardState, ReadOnlyFolder)
 {
     START_DEMO_OR_SKIP();

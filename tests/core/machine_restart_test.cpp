@@ -2,6 +2,9 @@
 // interrupts reaches the new one.
 #include <gtest/gtest.h>
 
+#include "core/frame_ring.h"
+#include "core/sched.h"
+#include "frontend/frontend.h"
 #include "tests/core/cart_fixture.h"
 
 using namespace zevo_test;
@@ -26,6 +29,27 @@ TEST(MachineRestart, AnInterruptLeftWaitingByThePreviousGameIsDropped)
     EXPECT_EQ(cpu68k_regs.pending_level, 0);
     reg68k_run(200);
     EXPECT_EQ(cpu68k_regs.pc, 0x200u) << "the new game runs its own code, not the old interrupt";
+}
+
+TEST(MachineRestart, ANewGameStartsItsFirstFrameAtLineZero)
+{
+    std::vector<uint8_t> image = rom_image(0x1000);
+    image[0x200] = 0x60; // a loop
+    image[0x201] = 0xFE;
+    frame_ring.draw = 0; // no display here
+    const uint32_t pal = machine_pal;
+    machine_pal = 1;
+    {
+        started_image first(image);
+        sched_state.line = 300; // a PAL game that stopped late in its frame
+    }
+    machine_pal = 0;
+    started_image second(image);
+    machine_pal = pal;
+    ASSERT_EQ(sched_state.line, 0u);
+    const uint32_t frame = sched_state.frame;
+    sched_run_frame();
+    EXPECT_EQ(sched_state.frame, frame + 1) << "the NTSC frame ends";
 }
 
 } // namespace

@@ -1,0 +1,32 @@
+// The PlayStation 2 pads in a game: both ports opened at start-up, and once
+// per emulated frame their reports turned into the two emulated three-button
+// pads of pad_state.  SELECT on the first pad opens the in-game menu.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/pad.h"
+
+struct pad_input_state_t {
+    // The pad in each port was stable at the end of the previous frame.
+    uint32_t ready[PAD_PORTS];
+    alignas(16) unsigned char report[PAD_PORTS][PAD_REPORT_SIZE];
+};
+extern pad_input_state_t pad_input;
+// The flags of pad_input.ready under their own name.
+inline uint32_t (&pad_ready)[PAD_PORTS] = pad_input.ready;
+
+// Opens a port on the program's 256-byte, 64-byte aligned buffer, kept for
+// the life of the program; a port that cannot be opened is a fatal error
+// box.  Then waits, one vertical blank between polls and at most 51 polls,
+// for the pad to answer, and puts a stable pad into analog mode (unlocked).
+// An empty or slow port is not reported.  Returns 0.
+int pad_open_port(int port, int slot, void* buffer);
+
+// Once per emulated frame: pad_state from the ports that were ready, the
+// in-game menu on SELECT, then the ports' readiness for the next frame.
+void pad_ingame_input();
+
+// The in-game menu (returns when the player goes back to the game or has
+// ended it).
+void ui_ingame_menu();
