@@ -16,7 +16,7 @@ if (($#)) && [[ ! -d $1 ]]; then
   exit 2
 fi
 bash scripts/configure.sh build
-cmake --build build -j "${ZEVO_JOBS:-$(nproc)}"
+cmake --build build -j "${ZEVO_JOBS:-$(nproc)}" --target zevo-rc1 zevo_cd zevo_cd_roms
 data=${XDG_DATA_HOME:-$HOME/.local/share}/zevo
 mkdir -p "$data/mc0"
 export ZEVO_CDROM0_ROOT=$PWD/build/cd   # ZEVO.DAT and VKDATA.IRX
