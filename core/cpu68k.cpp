@@ -1,6 +1,7 @@
 // The 68000 decoder set-up, decoding into cached blocks and the reset.
 #include "core/cpu68k.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +43,10 @@ int field_width(uint32_t type)
         return 12;
     return 0;
 }
+
+// A block starts with room for this many records and doubles it as it grows.
+constexpr uint32_t block_first_room = 16;
+size_t block_bytes(uint32_t records) { return sizeof(ipc_list) + (records + 1) * sizeof(ipc); }
 
 uint16_t be16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
 uint32_t sext8(uint32_t v) { return uint32_t(int32_t(int8_t(v))); }
@@ -309,9 +314,8 @@ void cpu68k_decode_ipc(uint32_t address, const uint8_t* code, const iib* def, ip
 ipc_list* cpu68k_build_ipc_list(uint32_t start)
 {
     uint32_t pc = start & 0xFFFFFF;
-    uint32_t room = 16;
-    auto bytes = [](uint32_t records) { return sizeof(ipc_list) + (records + 1) * sizeof(ipc); };
-    auto* list = static_cast<ipc_list*>(std::malloc(bytes(room)));
+    uint32_t room = block_first_room;
+    auto* list = static_cast<ipc_list*>(std::malloc(block_bytes(room)));
     if (list == nullptr)
         ui_emulation_error("Out of memory");
     list->next = nullptr;
@@ -322,10 +326,11 @@ ipc_list* cpu68k_build_ipc_list(uint32_t start)
     try {
         for (;;) {
             if (n + 1 > room) {
-                if (room >= 10001)
+                if (room >= CPU68K_BLOCK_MAX)
                     ui_emulation_error("Something has gone seriously wrong @ %08X", pc);
-                room += 16;
-                auto* grown = static_cast<ipc_list*>(std::realloc(list, bytes(room)));
+                // Doubling keeps a long block's growth linear.
+                room = std::min(2 * room, CPU68K_BLOCK_MAX);
+                auto* grown = static_cast<ipc_list*>(std::realloc(list, block_bytes(room)));
                 if (grown == nullptr)
                     ui_emulation_error("Out of memory whilst making ipc list @ %08X", pc);
                 list = grown;
@@ -347,6 +352,11 @@ ipc_list* cpu68k_build_ipc_list(uint32_t start)
         std::free(list);
         throw;
     }
+    if (room > block_first_room && n < room) {
+        // A grown block is kept at its size.
+        if (auto* fitted = static_cast<ipc_list*>(std::realloc(list, block_bytes(n))))
+            list = fitted;
+    }
     ipc* records = list->records();
     records[n].handler = nullptr;
 
@@ -362,6 +372,20 @@ ipc_list* cpu68k_build_ipc_list(uint32_t start)
     return list;
 }
 
+void cpu68k_cache_block(ipc_list* block)
+{
+    uint32_t n = 0;
+    while (block->records()[n].handler)
+        ++n;
+    const size_t size = block_bytes(std::max(n, block_first_room));
+    if (cpu68k_block_cache_bytes + size > CPU68K_BLOCK_CACHE_LIMIT)
+        cpu68k_flush_cache();
+    ipc_list*& head = cpu68k_block_cache[(block->start_pc >> 1) & (CPU68K_BLOCK_BUCKETS - 1)];
+    block->next = head;
+    head = block;
+    cpu68k_block_cache_bytes += size;
+}
+
 void cpu68k_flush_cache()
 {
     for (ipc_list*& head : cpu68k_block_cache) {
@@ -371,6 +395,7 @@ void cpu68k_flush_cache()
             head = next;
         }
     }
+    cpu68k_block_cache_bytes = 0;
 }
 
 void cpu68k_reset()

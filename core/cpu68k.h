@@ -118,6 +118,9 @@ struct ipc_list {
 
 constexpr uint32_t CPU68K_BLOCK_BUCKETS = 16384;
 constexpr uint32_t CPU68K_BLOCK_MAX = 10016;
+// The cache's memory bound: a block that would take it past the bound
+// flushes the cache before it goes in, as a recompiler flushes its code cache.
+constexpr size_t CPU68K_BLOCK_CACHE_LIMIT = size_t{8} << 20;
 
 struct cpu68k_handler_pair {
     cpu68k_handler plain;
@@ -141,6 +144,8 @@ struct cpu68k_state_t {
     uint8_t lowest_bit[256];
     uint32_t mapped_count;
     ipc_list* block_cache[CPU68K_BLOCK_BUCKETS];
+    // Bytes the cached blocks take.
+    size_t block_cache_bytes;
     // The message of the last failed table check ("" after a good build).
     char init_message[96];
 };
@@ -158,6 +163,7 @@ inline uint8_t (&cpu68k_lowest_bit)[256] = cpu68k_state.lowest_bit;
 inline uint8_t (&cpu68k_movem_bit_table)[256] = cpu68k_state.lowest_bit;
 inline uint32_t& cpu68k_mapped_count = cpu68k_state.mapped_count;
 inline ipc_list* (&cpu68k_block_cache)[CPU68K_BLOCK_BUCKETS] = cpu68k_state.block_cache;
+inline size_t& cpu68k_block_cache_bytes = cpu68k_state.block_cache_bytes;
 inline char (&cpu68k_init_message)[96] = cpu68k_state.init_message;
 
 int cpu68k_init();
@@ -168,6 +174,9 @@ void cpu68k_reset();
 void cpu68k_clear_clocks();
 void cpu68k_decode_ipc(uint32_t address, const uint8_t* code, const iib* def, ipc* out);
 ipc_list* cpu68k_build_ipc_list(uint32_t start);
+// Puts a block built at its start into the cache (flushing it first when
+// the block would take it past its bound).
+void cpu68k_cache_block(ipc_list* block);
 // Frees every cached block.
 void cpu68k_flush_cache();
 // The handler name of a table slot (cpu68k_op_...), for messages and tests.

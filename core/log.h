@@ -14,7 +14,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <source_location>
 #include <type_traits>
 
 enum log_level : int { LOG_LEVEL1, LOG_LEVEL2, LOG_TRACE, LOG_INFO, LOG_DETAIL, LOG_WARNING, LOG_NOTICE };
@@ -96,10 +95,11 @@ consteval int arguments_of(const char* f)
 // A message format checked against its arguments, with the place it comes from.
 template <typename... Args> struct format {
     const char* text;
-    std::source_location where;
+    const char* file; // the source file of the call (__builtin_FILE serves every
+                      // compiler the build takes, std::source_location not clang 14)
 
     template <std::size_t N>
-    consteval format(const char (&s)[N], std::source_location w = std::source_location::current()) : text(s), where(w)
+    consteval format(const char (&s)[N], const char* f = __builtin_FILE()) : text(s), file(f)
     {
         if (arguments_of(s) != static_cast<int>(sizeof...(Args)))
             throw "the log message's arguments do not match its format";
@@ -110,29 +110,29 @@ template <typename T>
 inline constexpr bool printable = std::is_arithmetic_v<T> || std::is_enum_v<T> || std::is_pointer_v<T> ||
                                   std::is_array_v<T>;
 
-template <typename... Args> inline void log(log_level level, const std::source_location& where, const char* text,
+template <typename... Args> inline void log(log_level level, const char* file, const char* text,
                                             const Args&... a)
 {
     static_assert((printable<Args> && ...), "log arguments are numbers and C strings");
     if (log_state.channels == 0) [[likely]]
         return;
     if constexpr (sizeof...(Args) == 0)
-        log_emit(level, where.file_name(), "%s", text);
+        log_emit(level, file, "%s", text);
     else
-        log_emit(level, where.file_name(), text, a...);
+        log_emit(level, file, text, a...);
 }
 
 } // namespace zevo_log_detail
 
 template <typename... Args> using log_format = zevo_log_detail::format<std::type_identity_t<Args>...>;
 
-template <typename... Args> inline void log_level1(log_format<Args...> f, Args&&... a) { zevo_log_detail::log(LOG_LEVEL1, f.where, f.text, a...); }
-template <typename... Args> inline void log_level2(log_format<Args...> f, Args&&... a) { zevo_log_detail::log(LOG_LEVEL2, f.where, f.text, a...); }
-template <typename... Args> inline void log_trace(log_format<Args...> f, Args&&... a) { zevo_log_detail::log(LOG_TRACE, f.where, f.text, a...); }
-template <typename... Args> inline void log_info(log_format<Args...> f, Args&&... a) { zevo_log_detail::log(LOG_INFO, f.where, f.text, a...); }
-template <typename... Args> inline void log_detail(log_format<Args...> f, Args&&... a) { zevo_log_detail::log(LOG_DETAIL, f.where, f.text, a...); }
-template <typename... Args> inline void log_warning(log_format<Args...> f, Args&&... a) { zevo_log_detail::log(LOG_WARNING, f.where, f.text, a...); }
-template <typename... Args> inline void log_notice(log_format<Args...> f, Args&&... a) { zevo_log_detail::log(LOG_NOTICE, f.where, f.text, a...); }
+template <typename... Args> inline void log_level1(log_format<Args...> f, Args&&... a) { zevo_log_detail::log(LOG_LEVEL1, f.file, f.text, a...); }
+template <typename... Args> inline void log_level2(log_format<Args...> f, Args&&... a) { zevo_log_detail::log(LOG_LEVEL2, f.file, f.text, a...); }
+template <typename... Args> inline void log_trace(log_format<Args...> f, Args&&... a) { zevo_log_detail::log(LOG_TRACE, f.file, f.text, a...); }
+template <typename... Args> inline void log_info(log_format<Args...> f, Args&&... a) { zevo_log_detail::log(LOG_INFO, f.file, f.text, a...); }
+template <typename... Args> inline void log_detail(log_format<Args...> f, Args&&... a) { zevo_log_detail::log(LOG_DETAIL, f.file, f.text, a...); }
+template <typename... Args> inline void log_warning(log_format<Args...> f, Args&&... a) { zevo_log_detail::log(LOG_WARNING, f.file, f.text, a...); }
+template <typename... Args> inline void log_notice(log_format<Args...> f, Args&&... a) { zevo_log_detail::log(LOG_NOTICE, f.file, f.text, a...); }
 
 // Case-insensitive comparison of ASCII letters; 0 when equal ignoring case.
 int util_strcasecmp(const char* a, const char* b);

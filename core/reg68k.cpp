@@ -70,13 +70,11 @@ const iib* run_one(ipc* record, const char* invalid_message)
 
 ipc_list* find_block(uint32_t pc)
 {
-    ipc_list*& head = cpu68k_block_cache[(pc >> 1) & (CPU68K_BLOCK_BUCKETS - 1)];
-    for (ipc_list* l = head; l; l = l->next)
+    for (ipc_list* l = cpu68k_block_cache[(pc >> 1) & (CPU68K_BLOCK_BUCKETS - 1)]; l; l = l->next)
         if (l->start_pc == pc)
             return l;
     ipc_list* l = cpu68k_build_ipc_list(pc);
-    l->next = head;
-    head = l;
+    cpu68k_cache_block(l);
     return l;
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/cpu68k.h"
+#include "core/sched.h"
 #include "frontend/frontend.h"
 #include "sound/sound.h"
 #include "vdp/vdp.h"
@@ -212,9 +213,18 @@ int snapshot_save()
 
 int snapshot_load()
 {
+    const uint32_t was_pal = machine_pal;
     pass<direction::load> p{machine_snapshot.bytes, {}};
     visit_machine(p);
     sanitise_loaded();
+    if (machine_pal != was_pal) {
+        // A record of the other region brings that region's frame timing,
+        // and the frame starts again from its first line: a line counter
+        // left past the end of the shorter frame would never meet it.
+        vdp_setup_timing();
+        sched_state.line = 0;
+        vdp_reset_line_events();
+    }
     // The sound chips are rebuilt by replaying their registers.
     ym2612_restore_registers(p.ym2612_image);
     psg_restore_registers();

@@ -164,16 +164,30 @@ TEST_F(Snapshot, LoadLeavesThePendingControlWordAndTheZ80DevicesAlone)
     EXPECT_EQ(z80_state.irq_ack, before.irq_ack);
 }
 
-TEST_F(Snapshot, PalRecordOnAnNtscMachineKeepsTheLineTiming)
+// A record of the other region brings that region's timing; the frame then
+// starts from its first line, even when an emulation error had left the
+// line counter past the end of the new region's shorter frame.
+TEST_F(Snapshot, RecordOfTheOtherRegionBringsItsTimingAndTheFrameEnds)
 {
     run_frames(5);
-    const vdp_timing_t timing = vdp_timing;
-    record_bytes r = saved();
-    r[at::pal] = 1;
-    put_record(r);
+    const record_bytes ntsc = saved();
+    record_bytes pal = ntsc;
+    pal[at::pal] = 1;
+    put_record(pal);
     snapshot_load();
     EXPECT_EQ(machine_pal, 1u);
-    EXPECT_EQ(vdp_timing.lines_per_frame, timing.lines_per_frame);
+    EXPECT_EQ(vdp_timing.lines_per_frame, 312u);
+    run_frames(1);
+
+    sched_state.line = 300; // an emulation error in a late line of a PAL frame
+    put_record(ntsc);
+    snapshot_load();
+    EXPECT_EQ(machine_pal, 0u);
+    EXPECT_EQ(vdp_timing.lines_per_frame, 262u);
+    ASSERT_LT(sched_state.line, vdp_timing.lines_per_frame) << "the frame would never end";
+    const uint32_t frame = sched_state.frame;
+    run_frames(1);
+    EXPECT_EQ(sched_state.frame, frame + 1);
 }
 
 // Records from outside: every field that the machine indexes with or counts

@@ -1,0 +1,144 @@
+// libFuzzer's entry points around the target's three functions, and the
+// helpers the targets share.
+#include "fuzz/harness.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include "core/cart.h"
+#include "core/frame_ring.h"
+#include "core/machine.h"
+#include "core/sched.h"
+#include "frontend/frontend.h"
+#include "frontend/video.h"
+#include "platform/ee_kernel.h"
+
+namespace fuzz {
+
+namespace fs = std::filesystem;
+
+bytes read_file(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in)
+        return {};
+    bytes b(static_cast<size_t>(in.tellg()));
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(b.data()), static_cast<std::streamsize>(b.size()));
+    return b;
+}
+
+void write_file(const fs::path& path, const uint8_t* data, size_t size)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+
+std::vector<fs::path> files_in(const fs::path& folder, std::initializer_list<const char*> endings)
+{
+    std::vector<fs::path> found;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder, ec)) {
+        const std::string name = e.path().filename().string();
+        for (const char* ending : endings)
+            if (e.is_regular_file() && name.ends_with(ending))
+                found.push_back(e.path());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+fs::path testdata() { return ZEVO_TESTDATA; }
+fs::path build_dir() { return ZEVO_BUILD_DIR; }
+
+std::vector<bytes> cartridges()
+{
+    std::vector<bytes> images;
+    for (const auto& folder : {testdata() / "roms", build_dir() / "testroms"})
+        for (const auto& p : files_in(folder, {".bin", ".smd"}))
+            if (!p.string().ends_with(".z80.bin"))
+                images.push_back(read_file(p));
+    return images;
+}
+
+fs::path scratch()
+{
+    // Kept for the whole process, so that the exit handler still finds it.
+    static const fs::path* const folder = [] {
+        const fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+        auto* p = new fs::path(base / ("zevo-fuzz-" + std::to_string(::getpid())));
+        fs::create_directories(*p);
+        std::atexit([] {
+            std::error_code ec;
+            fs::remove_all(scratch(), ec);
+        });
+        return p;
+    }();
+    return *folder;
+}
+
+void start_console()
+{
+    static const bool started = [] {
+        ee_host.output = ee_display_output::headless;
+        ee_kernel_reset();
+        console_init_video();
+        frame_ring_reset();
+        for (const machine_module& m : machine_modules.startup)
+            if (m.init() != 0) {
+                std::fprintf(stderr, "fuzz: module %s failed to start\n", m.name);
+                std::abort();
+            }
+        return true;
+    }();
+    (void)started;
+}
+
+void start_image(const uint8_t* image, size_t size)
+{
+    static bytes kept;
+    size = std::min<size_t>(size, 0x1000000);
+    kept.assign(image, image + size);
+    kept.resize(size + CART_IMAGE_PAD);
+    cart_unload();
+    machine_start_image(kept.data(), static_cast<uint32_t>(size));
+}
+
+int run_frames(int frames)
+{
+    int done = 0;
+    try {
+        for (; done < frames; ++done) {
+            frame_pace();
+            sched_run_frame();
+        }
+    } catch (const EmulationError&) {
+    }
+    return done;
+}
+
+} // namespace fuzz
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    if (const char* folder = std::getenv("ZEVO_FUZZ_SEEDS")) {
+        int n = 0;
+        for (const fuzz::bytes& seed : fuzz::seeds())
+            fuzz::write_file(fuzz::fs::path(folder) / ("seed-" + std::to_string(n++)), seed.data(), seed.size());
+        std::printf("fuzz: %d seeds written to %s\n", n, folder);
+        std::exit(0);
+    }
+    fuzz::start();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    fuzz::run(data, size);
+    return 0;
+}

@@ -1,0 +1,49 @@
+// LZARI streams: any stream decodes into exactly its room, and whatever is
+// encoded decodes back to itself.  Input: a mode byte (even: decode the rest
+// as a stream; odd: encode the rest and decode it again), then the bytes.
+#include <cstdlib>
+#include <cstring>
+
+#include "core/snapshot.h"
+#include "frontend/lzari.h"
+#include "fuzz/harness.h"
+
+namespace fuzz {
+
+std::vector<bytes> seeds()
+{
+    std::vector<bytes> out;
+    for (const auto& p : files_in(testdata() / "lzari", {""})) {
+        bytes b = read_file(p);
+        b.insert(b.begin(), uint8_t(p.extension() == ".lzari" ? 0 : 1));
+        out.push_back(std::move(b));
+    }
+    out.push_back({1, 'a', 'b', 'a', 'b', 'a', 'b', 'a', 'b'});
+    return out;
+}
+
+void start() {}
+
+void run(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return;
+    const uint8_t* in = data + 1;
+    const uint32_t n = static_cast<uint32_t>(std::min<size_t>(size - 1, SNAPSHOT_SIZE));
+    static bytes room(SNAPSHOT_SIZE + 64), back(SNAPSHOT_SIZE);
+    if ((data[0] & 1) == 0) {
+        lzari_reset(in, n, back.data(), SNAPSHOT_SIZE);
+        lzari_decode(SNAPSHOT_SIZE);
+        return;
+    }
+    lzari_reset(in, n, room.data(), static_cast<uint32_t>(room.size()));
+    const int32_t packed = lzari_encode(n);
+    if (packed < 0)
+        return;
+    lzari_reset(room.data(), static_cast<uint32_t>(packed), back.data(), n);
+    lzari_decode(n);
+    if (std::memcmp(back.data(), in, n) != 0)
+        std::abort(); // the round trip lost bytes
+}
+
+} // namespace fuzz
