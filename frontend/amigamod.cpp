@@ -2,23 +2,13 @@
 
 #include <cstring>
 
+#include "platform/amigamod_server.h"
 #include "platform/ee_kernel.h"
 #include "platform/iop_heap.h"
 
 amigamod_state_t amigamod_state;
 
 namespace {
-
-enum amigamod_request : int {
-    AMIGAMOD_GREETING = 0x10,
-    AMIGAMOD_PLAY = 0x20,
-    AMIGAMOD_RUN = 0x80,
-    AMIGAMOD_STOP = 0x90,
-    AMIGAMOD_VOLUME = 0x110,
-    AMIGAMOD_STATUS = 0x210,
-    AMIGAMOD_QUIT = 0x810,
-    AMIGAMOD_DATA = 0x900,
-};
 
 constexpr int wait_reply = 0;
 constexpr int no_wait = 1;

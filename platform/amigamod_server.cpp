@@ -13,17 +13,6 @@ amigamod_server_state_t amigamod_server_state;
 
 namespace {
 
-enum amigamod_function : int {
-    AMIGAMOD_GREETING = 0x10,
-    AMIGAMOD_PLAY = 0x20,
-    AMIGAMOD_RUN = 0x80,
-    AMIGAMOD_STOP = 0x90,
-    AMIGAMOD_VOLUME = 0x110,
-    AMIGAMOD_STATUS = 0x210,
-    AMIGAMOD_QUIT = 0x810,
-    AMIGAMOD_DATA = 0x900,
-};
-
 constexpr int32_t refused_word = -1;
 
 xmp_context player() { return static_cast<xmp_context>(amigamod_server_state.player); }

@@ -18,6 +18,18 @@
 
 #include <cstdint>
 
+// The player's functions, as the EE client calls them.
+enum amigamod_function : int {
+    AMIGAMOD_GREETING = 0x10,
+    AMIGAMOD_PLAY = 0x20,
+    AMIGAMOD_RUN = 0x80,
+    AMIGAMOD_STOP = 0x90,
+    AMIGAMOD_VOLUME = 0x110,
+    AMIGAMOD_STATUS = 0x210,
+    AMIGAMOD_QUIT = 0x810,
+    AMIGAMOD_DATA = 0x900,
+};
+
 inline constexpr uint32_t amigamod_server_id = 0x0BADCA11;
 
 struct amigamod_server_state_t {

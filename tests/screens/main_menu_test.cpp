@@ -54,7 +54,10 @@ TEST_F(MainMenu, ItemsStopAtTheirEnds)
     }
 }
 
-TEST_F(MainMenu, DisclaimerPromptsAfter1044FramesAndClosesOnCross)
+// Over a thousand frames per case: left out of the sanitizer run.
+using MainMenuLongTest = MainMenu;
+
+TEST_F(MainMenuLongTest, DisclaimerPromptsAfter1044FramesAndClosesOnCross)
 {
     // Opening: 35 frames; the first read of the pad waits one blank; the
     // 1044th frame of text is the first with the prompt.
