@@ -127,7 +127,8 @@ void draw(const sprite_case& c, uint32_t frame, uint32_t depth, uint32_t depth_f
     write(gs::XYZ2, gs::xyz(ORIGIN + (c.x + w) * 16, ORIGIN + (c.y + h) * 16, c.z));
 }
 
-TEST(GsRows, SpecialisedRowsDrawWhatThePixelPathDraws)
+// The GS after power-on with the picture's offset, scissor and test textures.
+void start_rows()
 {
     gs_power_on();
     write(gs::PRMODECONT, 1);
@@ -135,6 +136,11 @@ TEST(GsRows, SpecialisedRowsDrawWhatThePixelPathDraws)
     write(gs::XYOFFSET_1, uint64_t{ORIGIN} | uint64_t{ORIGIN} << 32);
     write(gs::SCISSOR_1, gs::scissor(0, W - 1, 0, H - 1));
     load_textures();
+}
+
+TEST(GsRows, SpecialisedRowsDrawWhatThePixelPathDraws)
+{
+    start_rows();
     const uint64_t tests[] = {0, gs::test_value(gs::ZTST_NEVER), gs::test_value(gs::ZTST_ALWAYS),
                               gs::test_value(gs::ZTST_GEQUAL), gs::test_value(gs::ZTST_GREATER)};
     const uint64_t alphas[] = {0x44, 0x8000000064, 0x01}; // standard, fixed 0x80 factor, (Cd - Cs) x As + Cs
@@ -189,12 +195,7 @@ void clear_rect(uint32_t frame, uint32_t depth, uint32_t depth_format, int x0, i
 
 TEST(GsRows, DeferredFillsReadBackAsWritten)
 {
-    gs_power_on();
-    write(gs::PRMODECONT, 1);
-    write(gs::COLCLAMP, 1);
-    write(gs::XYOFFSET_1, uint64_t{ORIGIN} | uint64_t{ORIGIN} << 32);
-    write(gs::SCISSOR_1, gs::scissor(0, W - 1, 0, H - 1));
-    load_textures();
+    start_rows();
     const uint64_t tests[] = {gs::test_value(gs::ZTST_ALWAYS), gs::test_value(gs::ZTST_GEQUAL),
                               gs::test_value(gs::ZTST_GREATER)};
     const uint32_t patch[4 * 4] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
