@@ -416,8 +416,12 @@ bool ee_host_apply_environment(ee_display_output preferred)
     if (const char* v = std::getenv("ZEVO_SHOTS"); v && *v)
         if (ee_host.shots.clear(); !parse_shots(v, ee_host.shots))
             return bad_option("ZEVO_SHOTS", "expected BLANK:FILE.png entries separated by commas (BLANK from 1)");
+    // Headless means no sound device either: the sound goes to ZEVO_WAV when
+    // asked, else nowhere.
     if (const char* v = std::getenv("ZEVO_WAV"); v && *v)
         pcm_output_set_wav_path(v);
+    else if (ee_host.output == ee_display_output::headless)
+        pcm_output_set_wav_path("");
     if (const char* v = std::getenv("ZEVO_KEYBOARD_PADS"); v && *v) {
         if (std::strlen(v) != 1 || v[0] < '0' || v[0] > '2')
             return bad_option("ZEVO_KEYBOARD_PADS", "expected 0, 1 or 2");

@@ -97,6 +97,8 @@ extern ee_host_t ee_host;
 //   ZEVO_HEADLESS=1            no window: virtual time (else `preferred`)
 //   ZEVO_END_AFTER_VBLANKS=N   end the run at vertical blank N
 //   ZEVO_SHOTS=N:FILE.png,...  write the displayed picture at blank N
+//   ZEVO_WAV=FILE.wav          the sound to this file instead of the audio
+//                              device (headless runs never open the device)
 //   ZEVO_PAD_SCRIPT=SCRIPT     drive the pads by script (@FILE reads it from a file)
 //   ZEVO_KEYBOARD_PADS=0|1|2   ports the keyboard serves in a window (default 2)
 //   ZEVO_PAD_OPEN_FAILS=1      padPortOpen fails (the console's pad library broken)

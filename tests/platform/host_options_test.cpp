@@ -9,11 +9,13 @@
 
 #include "platform/ee_kernel.h"
 #include "platform/ee_memory.h"
+#include "platform/pcm_output.h"
 
 namespace {
 
 constexpr const char* variables[] = {"ZEVO_HEADLESS",   "ZEVO_END_AFTER_VBLANKS", "ZEVO_SHOTS",
-                                     "ZEVO_PAD_SCRIPT", "ZEVO_KEYBOARD_PADS",     "ZEVO_PAD_OPEN_FAILS"};
+                                     "ZEVO_PAD_SCRIPT", "ZEVO_KEYBOARD_PADS",     "ZEVO_PAD_OPEN_FAILS",
+                                     "ZEVO_WAV"};
 
 class HostOptions : public ::testing::Test {
 protected:
@@ -23,6 +25,7 @@ protected:
         clear();
         ee_host.output = ee_display_output::headless;
         pad_host_start({}, false);
+        pcm_output_set_wav_path("");
     }
     static void clear()
     {
@@ -87,6 +90,39 @@ TEST_F(HostOptions, HeadlessReplacesTheProgramsWindow)
         ASSERT_TRUE(ee_host_apply_environment(ee_display_output::window));
         EXPECT_EQ(ee_host.output, c.output) << (c.value ? c.value : "unset");
     }
+}
+
+// Headless means no window and no sound device: the sound goes to ZEVO_WAV
+// when it is given, else nowhere.  SDL's dummy driver stands in for a sound
+// card, so a device that is opened shows.
+TEST_F(HostOptions, HeadlessRunsNeverOpenTheSoundDevice)
+{
+    struct Case {
+        const char* headless;
+        bool wav;
+        bool device;
+    };
+    const std::string wav = ::testing::TempDir() + "zevo_host_sound.wav";
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    for (const Case c : {Case{"1", false, false}, Case{"1", true, false}, Case{"0", false, true}}) {
+        clear();
+        std::remove(wav.c_str());
+        setenv("ZEVO_HEADLESS", c.headless, 1);
+        if (c.wav)
+            setenv("ZEVO_WAV", wav.c_str(), 1);
+        pcm_output_set_live();
+        ee_host.pad.controllers = false;
+        ASSERT_TRUE(ee_host_apply_environment(ee_display_output::window));
+        const int16_t left[4] = {100, 200, 300, 400}, right[4] = {-1, -2, -3, -4};
+        pcm_output_open(pcm_source::stream);
+        pcm_output_set_playing(pcm_source::stream, true);
+        pcm_output_write(pcm_source::stream, left, right, 4);
+        EXPECT_EQ(pcm_output_live_open(), c.device) << "ZEVO_HEADLESS=" << c.headless << (c.wav ? " with" : " without") << " ZEVO_WAV";
+        pcm_output_close(pcm_source::stream);
+        EXPECT_EQ(std::ifstream(wav).good(), c.wav);
+    }
+    unsetenv("SDL_AUDIODRIVER");
+    std::remove(wav.c_str());
 }
 
 TEST_F(HostOptions, AScriptFileDrivesThePads)
