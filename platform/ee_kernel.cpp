@@ -398,6 +398,19 @@ bool read_text_file(const std::string& path, std::string& out)
     return ok;
 }
 
+// Prints each console call whose name is in the comma-separated list.
+void print_calls(const std::string& names)
+{
+    platform_set_trace_hook([list = "," + names + ","](const platform_call& call) {
+        if (list.find("," + call.name + ",") == std::string::npos)
+            return;
+        std::string line = "zevo: call " + call.name + "(";
+        for (size_t i = 0; i < call.args.size(); ++i)
+            line += (i ? ", " : "") + call.args[i];
+        std::fprintf(stderr, "%s)\n", line.c_str());
+    });
+}
+
 bool bad_option(const char* name, const std::string& why)
 {
     std::fprintf(stderr, "zevo: %s: %s\n", name, why.c_str());
@@ -422,6 +435,8 @@ bool ee_host_apply_environment(ee_display_output preferred)
         pcm_output_set_wav_path(v);
     else if (ee_host.output == ee_display_output::headless)
         pcm_output_set_wav_path("");
+    if (const char* v = std::getenv("ZEVO_TRACE_CALLS"); v && *v)
+        print_calls(v);
     if (const char* v = std::getenv("ZEVO_KEYBOARD_PADS"); v && *v) {
         if (std::strlen(v) != 1 || v[0] < '0' || v[0] > '2')
             return bad_option("ZEVO_KEYBOARD_PADS", "expected 0, 1 or 2");

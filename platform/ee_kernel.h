@@ -100,6 +100,8 @@ extern ee_host_t ee_host;
 //   ZEVO_WAV=FILE.wav          the sound to this file instead of the audio
 //                              device (headless runs never open the device)
 //   ZEVO_PAD_SCRIPT=SCRIPT     drive the pads by script (@FILE reads it from a file)
+//   ZEVO_TRACE_CALLS=A,B,...   print these console calls as they are made
+//                              (e.g. fioOpen,SifLoadModule) on the standard error
 //   ZEVO_KEYBOARD_PADS=0|1|2   ports the keyboard serves in a window (default 2)
 //   ZEVO_PAD_OPEN_FAILS=1      padPortOpen fails (the console's pad library broken)
 // then starts the pads on their sources.  A bad value is printed and the

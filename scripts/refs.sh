@@ -2,18 +2,20 @@
 # Writes one kind of stored reference anew from the current tree, then runs
 # the same tests again against what was written.  tests/REFERENCES.md tells
 # how each kind is made and how to vet it before committing it.
-#   usage: scripts/refs.sh runner|display|screens|snapshot|sound|vdp [build-dir]
+#   usage: scripts/refs.sh runner|display|screens|journey|snapshot|sound|vdp [build-dir]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 kind=${1:-}
 build=${2:-build}
 jobs=${ZEVO_JOBS:-$(nproc)}
 
-# build TARGET, then run PROGRAM with FILTER twice: writing, then checking.
+# build TARGET (and the programs it runs), then run it with FILTER twice:
+# writing, then checking.
 regenerate() {
   local target=$1 filter=$2 variable=$3
+  shift 3
   cmake -S . -B "$build" -G Ninja >/dev/null
-  cmake --build "$build" -j "$jobs" --target "$target" zevo-run
+  cmake --build "$build" -j "$jobs" --target "$target" zevo-run "$@"
   env "$variable=1" "$build/tests/$target" --gtest_filter="$filter"
   "$build/tests/$target" --gtest_filter="$filter"
 }
@@ -22,11 +24,12 @@ case $kind in
   runner)   regenerate zevo_tests_runner 'Cartridges/RunnerPictures.*' ZEVO_UPDATE_REFS ;;
   display)  regenerate zevo_tests_display 'GsScene.*:PresenterPicture.*' ZEVO_UPDATE_REFS ;;
   screens)  regenerate zevo_tests_screens 'ScreenPicturesLongTest.*' ZEVO_UPDATE_REFS ;;
+  journey)  regenerate zevo_tests_runner 'Journey.*' ZEVO_UPDATE_REFS zevo-rc1 zevo_cd zevo_cd_roms ;;
   snapshot) regenerate zevo_tests_core 'Snapshot.StoredGoldenRecordStillLoads' ZEVO_UPDATE_REFS ;;
   sound)    regenerate zevo_tests_sound 'SoundReference.*' ZEVO_UPDATE_SOUND_REFS ;;
   vdp)      python3 tests/vdp/ref/make_refs.py ;;
   *)
-    echo "usage: scripts/refs.sh runner|display|screens|snapshot|sound|vdp [build-dir]" >&2
+    echo "usage: scripts/refs.sh runner|display|screens|journey|snapshot|sound|vdp [build-dir]" >&2
     exit 1 ;;
 esac
 git status --short -- tests/*/ref

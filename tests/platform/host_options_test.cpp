@@ -10,12 +10,13 @@
 #include "platform/ee_kernel.h"
 #include "platform/ee_memory.h"
 #include "platform/pcm_output.h"
+#include "platform/trace.h"
 
 namespace {
 
 constexpr const char* variables[] = {"ZEVO_HEADLESS",   "ZEVO_END_AFTER_VBLANKS", "ZEVO_SHOTS",
                                      "ZEVO_PAD_SCRIPT", "ZEVO_KEYBOARD_PADS",     "ZEVO_PAD_OPEN_FAILS",
-                                     "ZEVO_WAV"};
+                                     "ZEVO_WAV",        "ZEVO_TRACE_CALLS"};
 
 class HostOptions : public ::testing::Test {
 protected:
@@ -26,6 +27,7 @@ protected:
         ee_host.output = ee_display_output::headless;
         pad_host_start({}, false);
         pcm_output_set_wav_path("");
+        platform_set_trace_hook({});
     }
     static void clear()
     {
@@ -123,6 +125,17 @@ TEST_F(HostOptions, HeadlessRunsNeverOpenTheSoundDevice)
     }
     unsetenv("SDL_AUDIODRIVER");
     std::remove(wav.c_str());
+}
+
+TEST_F(HostOptions, ChosenConsoleCallsArePrinted)
+{
+    setenv("ZEVO_TRACE_CALLS", "padGetState,mcInit", 1);
+    ASSERT_TRUE(ee_host_apply_environment(ee_display_output::headless));
+    testing::internal::CaptureStderr();
+    padInit(0);
+    padGetState(1, 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "zevo: call padGetState(1, 0)\n");
 }
 
 TEST_F(HostOptions, AScriptFileDrivesThePads)
