@@ -74,19 +74,25 @@ std::string field_path(uint64_t field)
     return path;
 }
 
+// Opens the window of a windowed run; without a display it says so, since
+// running on unseen would only look like a hang.
+bool open_window(uint32_t width, uint32_t height)
+{
+    if (window_is_open() || window_open(width, height))
+        return true;
+    std::fprintf(stderr, "zevo: no display to open a window on (%s); set DISPLAY, or run headless with ZEVO_HEADLESS=1\n",
+                 window_error());
+    return false;
+}
+
 // The display circuits read out one field: to the window, or to a PNG file.
 void read_out()
 {
     ++kernel.field;
     if (windowed()) {
         const gs_picture picture = gs_read_display();
-        if (!window_is_open() && !window_open(picture.width, picture.height)) {
-            // Running on unseen would only look like a hang.
-            std::fprintf(stderr, "zevo: no display to open a window on (%s); set DISPLAY, or run headless "
-                                 "with ZEVO_HEADLESS=1\n",
-                         window_error());
+        if (!open_window(picture.width, picture.height))
             std::exit(1);
-        }
         if (!window_show(picture))
             ee_host_end("power off"); // the window was closed: the console is switched off
     } else if (ee_host.png_interval && !ee_host.png_pattern.empty() && kernel.field % ee_host.png_interval == 0) {
@@ -454,6 +460,11 @@ bool ee_host_apply_environment(ee_display_output preferred)
     }
     pad_host_start(ee_host.pad, ee_host.output == ee_display_output::window);
     return true;
+}
+
+bool ee_host_open_display()
+{
+    return !windowed() || open_window(320, 240);
 }
 
 void ee_host_note_box(const char* message)

@@ -107,6 +107,10 @@ extern ee_host_t ee_host;
 // then starts the pads on their sources.  A bad value is printed and the
 // result is false.
 bool ee_host_apply_environment(ee_display_output preferred);
+// A windowed run opens its window (the television is switched on before
+// the console); without a display it says so on the standard error and the
+// result is false.  Headless runs have nothing to open.
+bool ee_host_open_display();
 // Records the message of an error box as it opens (and echoes it on the
 // standard error).
 void ee_host_note_box(const char* message);

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <string>
 
 namespace {
 
@@ -24,6 +25,18 @@ void render()
         SDL_RenderCopy(win.renderer, win.texture, nullptr, nullptr);
 }
 
+// Without X11, Wayland or a console display SDL falls back to drivers that
+// show nothing; a window there would run unseen.  They count only when asked
+// for by name (SDL_VIDEODRIVER).
+bool video_driver_shows_nothing()
+{
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (driver == nullptr || (asked != nullptr && *asked != '\0'))
+        return false;
+    return SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0;
+}
+
 } // namespace
 
 const char* window_error() { return SDL_GetError(); }
@@ -34,6 +47,12 @@ bool window_open(uint32_t width, uint32_t height)
         return true;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return false;
+    if (video_driver_shows_nothing()) {
+        const std::string driver = SDL_GetCurrentVideoDriver();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_SetError("SDL found only its %s video driver, which shows nothing", driver.c_str());
+        return false;
+    }
     // The largest whole multiple of the picture that fits the desktop.
     int scale = 2;
     SDL_DisplayMode desktop;

@@ -80,9 +80,7 @@ bool shown_in(const std::vector<fs::path>& files, const gs_picture& wanted)
     return std::any_of(files.begin(), files.end(), [&](const fs::path& p) { return same_game_picture(picture(p), wanted); });
 }
 
-class Journey : public ::testing::Test {};
-
-TEST_F(Journey, FirstReleaseFromPowerOnToAnEmulationErrorAndBack)
+TEST(Journey, FirstReleaseFromPowerOnToAnEmulationErrorAndBack)
 {
     if (!fs::exists(rc1_path()) || !fs::exists(std::string(ZEVO_CD_DIR) + "/RoMs/Zevo_Demo.bin") ||
         !fs::exists(std::string(ZEVO_CD_DIR) + "/RoMs/Illegal_Instruction_Test.bin"))
@@ -186,6 +184,19 @@ TEST_F(Journey, FirstReleaseFromPowerOnToAnEmulationErrorAndBack)
     const std::vector<char> bytes{std::istreambuf_iterator<char>(cfg), {}};
     ASSERT_GE(bytes.size(), 8u);
     EXPECT_EQ(bytes[6], 1) << "MultiMode TV as the Options screen left it";
+}
+
+// A window needs a display: without one the program must not run on unseen.
+TEST(Journey, WithoutADisplayTheProgramSaysSoAndEnds)
+{
+    if (!fs::exists(rc1_path()))
+        GTEST_SKIP() << "zevo-rc1 is not built";
+    const fs::path dir = scratch();
+    const run_result r = run_command("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ZEVO_HEADLESS=0 ZEVO_CDROM0_ROOT=" +
+                                     quote(ZEVO_CD_DIR) + " ZEVO_CDFS_ROOT=" + quote(ZEVO_CD_DIR) + " ZEVO_MC0_ROOT=" +
+                                     quote(dir.string()) + " ZEVO_END_AFTER_VBLANKS=600 timeout 60 " + quote(rc1_path()));
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("zevo: no display to open a window on"), std::string::npos) << r.output;
 }
 
 } // namespace
