@@ -56,9 +56,12 @@ void ui_ingame_enter()
     ui_menu_active = 1;
     if (frontend_options.sound_on)
         vkpcm_pause();
-    gfx_upload_image(&ui_packet_buffer, GS_PICTURE, FRAME_PICTURE_WIDTH, 0, 0, gs::PSMT8, frame_ring.pixels[0],
+    // The picture last shown (after a reset of the ring, slot 0).
+    const int slot = frame_ring.display_index;
+    gfx_upload_image(&ui_packet_buffer, GS_PICTURE, FRAME_PICTURE_WIDTH, 0, 0, gs::PSMT8, frame_ring.pixels[slot],
                      FRAME_PICTURE_WIDTH, FRAME_PICTURE_HEIGHT);
-    gfx_upload_image(&ui_packet_buffer, GS_PICTURE_PALETTE, 256, 0, 0, gs::PSMCT16, frame_ring.palettes[0], 256, 1);
+    gfx_upload_image(&ui_packet_buffer, GS_PICTURE_PALETTE, 256, 0, 0, gs::PSMCT16, frame_ring.palettes[slot], 256,
+                     1);
 }
 
 void ui_ingame_animate(const ui_ingame_layout& l, ui_window_animation animation)

@@ -52,7 +52,7 @@ extern ui_ingame_state_t ui_ingame;
 // Runs the menu until the player leaves it; "Return to Main Menu" ends the
 // game (game_running = 0).  The emulation and its sound stand still meanwhile.
 void ui_ingame_menu();
-// The frozen game picture (uploaded from frame-ring slot 0) at depth 1, placed
+// The frozen game picture (uploaded on entry) at depth 1, placed
 // for the renderer in use, the VDP's width and its visible lines.
 void ui_draw_game_picture();
 // The picture, the window, the title and the items.
@@ -60,7 +60,7 @@ void ui_draw_ingame_menu();
 
 // ---- The pieces of the menu ----
 // Entry: the menu owns the display, the PCM output pauses (sound on) and the
-// picture of frame-ring slot 0 is uploaded.
+// picture of the frame-ring slot shown last is uploaded.
 void ui_ingame_enter();
 // Presents the window animation over the game picture until it has run.
 void ui_ingame_animate(const ui_ingame_layout& layout, ui_window_animation animation);

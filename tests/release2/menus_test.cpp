@@ -203,7 +203,6 @@ TEST_F(Rc2Menus, SelectHeldMovesThePictureInsteadOfTheCursor)
         {"LEFT", false, 3, 26, -3, 0},   // held at 0
     };
     for (const Case& c : cases) {
-        const std::string from = std::to_string(first_press);
         start_with("60-69:SELECT+" + std::string(c.held) + ",62:DOWN", first_press + 20);
         console_screen_offsets_t& o = console_screen_offsets;
         (c.pal ? o.pal_x : o.ntsc_x) = c.x;
@@ -220,6 +219,24 @@ TEST_F(Rc2Menus, SelectHeldMovesThePictureInsteadOfTheCursor)
         EXPECT_EQ(ui_ingame.selected, 0u) << c.held << ": the cursor stays while SELECT is held";
         EXPECT_EQ(frame_ring.write_index, frames_before.write_index) << "the frame ring is left as it was";
         EXPECT_EQ(frame_ring.queued, frames_before.queued);
+    }
+}
+
+TEST_F(Rc2Menus, MenuShowsThePictureLastShown)
+{
+    // The ring is not emptied on entry: the menu goes over the slot on screen.
+    for (const int shown : {0, 2}) {
+        start_with("", first_press);
+        for (int slot = 0; slot < FRAME_RING_SLOTS; ++slot) {
+            std::fill_n(frame_ring.pixels[slot], FRAME_PICTURE_WIDTH * FRAME_PICTURE_HEIGHT, slot == shown ? 1 : 0);
+            std::fill_n(frame_ring.palettes[slot], 256, 0);
+            frame_ring.palettes[slot][1] = 0x7FFF; // white
+        }
+        frame_ring.display_index = shown;
+        frame_ring.write_index = (shown + 1) % FRAME_RING_SLOTS;
+        EXPECT_FALSE(menu_left());
+        EXPECT_EQ(gs_read_display().at(10, 10) & 0xFFFFFF, 0xF8F8F8u) << "slot " << shown;
+        EXPECT_EQ(frame_ring.display_index, shown);
     }
 }
 
