@@ -133,6 +133,23 @@ void ui_ingame_leave(const ui_ingame_layout& l)
     ui_menu_active = 0;
 }
 
+void ui_ingame_run(const ui_ingame_layout& l, ui_ingame_navigation navigate)
+{
+    ui_ingame_state_t& s = ui_ingame;
+    ui_ingame_enter();
+    ui_ingame_animate(l, ui_window_open);
+    for (;;) {
+        ui_ingame_draw(l);
+        const uint16_t word = pad_read_menu(), pressed = word & ~s.previous;
+        navigate(word, pressed, static_cast<uint32_t>(l.rows.size() - 1));
+        s.previous = word;
+        ui_present();
+        if (pressed & ps2pad::cross && ui_ingame_perform(l, s.selected))
+            break;
+    }
+    ui_ingame_leave(l);
+}
+
 void ui_ingame_message(const ui_ingame_layout& l, const char* text, int x0)
 {
     gif_packet_buffer* b = &ui_packet_buffer;

@@ -59,6 +59,14 @@ void ui_draw_game_picture();
 void ui_draw_ingame_menu();
 
 // ---- The pieces of the menu ----
+// How a frame's pad word moves the menu's cursor (or what else it moves):
+// `word` the buttons held, `pressed` those newly pressed, `last` the last
+// item's index.
+using ui_ingame_navigation = void (*)(uint16_t word, uint16_t pressed, uint32_t last);
+// The whole menu: entry, the opening window, one frame per pass (draw, read
+// the pad, navigate, present, perform the item on a newly pressed CROSS)
+// until an item leaves it, then the way out.
+void ui_ingame_run(const ui_ingame_layout& layout, ui_ingame_navigation navigate);
 // Entry: the menu owns the display, the PCM output pauses (sound on) and the
 // picture of the frame-ring slot shown last is uploaded.
 void ui_ingame_enter();

@@ -3,8 +3,6 @@
 // Reset" and the picture moved while SELECT is held, the message boxes at
 // the top of the picture, 96 credits lines, the frame counter above the
 // bottom of the shorter NTSC picture, and the menu pad ready in state 2 too.
-#include <iterator>
-
 #include "core/frame_ring.h"
 #include "frontend/datafile.h"
 #include "frontend/frontend.h"
@@ -55,13 +53,24 @@ constexpr ui_ingame_row rows[] = {
     {148, UI_INGAME_RENDERER, nullptr},               {161, UI_INGAME_REGION, nullptr},
     {184, UI_INGAME_SOFT_RESET, "Soft Reset"},        {197, UI_INGAME_MAIN_MENU, "Return to Main Menu"},
 };
-constexpr uint32_t last_item = std::size(rows) - 1;
-
 // The window (73, 30)-(250, 214) with the title band down to 46, the title
 // at y 32; message boxes from the top of the picture.
 constexpr ui_ingame_layout layout = {30, 46, 214, 32, rows, 1, region_text, region_step};
 
 constexpr int credits_lines = 96;
+
+// SELECT held: the d-pad moves the picture.  Otherwise UP and DOWN move the
+// cursor, from the first item to the last and back round.
+void move_picture_or_wrap(uint16_t word, uint16_t pressed, uint32_t last)
+{
+    uint32_t& selected = ui_ingame.selected;
+    if (word & ps2pad::select)
+        ui_move_screen(word);
+    else if (pressed & ps2pad::up)
+        selected = selected == 0 ? last : selected - 1;
+    else if (pressed & ps2pad::down)
+        selected = selected == last ? 0 : selected + 1;
+}
 
 } // namespace
 
@@ -69,25 +78,8 @@ void ui_options_screen() { ui_options_run(option_regions); }
 
 void ui_ingame_menu()
 {
-    // The frame ring is left as it is: the picture of slot 0 goes under the menu.
-    ui_ingame_state_t& s = ui_ingame;
-    ui_ingame_enter();
-    ui_ingame_animate(layout, ui_window_open);
-    for (;;) {
-        ui_draw_ingame_menu();
-        const uint16_t word = pad_read_menu(), pressed = word & ~s.previous;
-        if (word & ps2pad::select)
-            ui_move_screen(word); // the picture moves instead of the cursor
-        else if (pressed & ps2pad::up)
-            s.selected = s.selected == 0 ? last_item : s.selected - 1;
-        else if (pressed & ps2pad::down)
-            s.selected = s.selected == last_item ? 0 : s.selected + 1;
-        s.previous = word;
-        ui_present();
-        if (pressed & ps2pad::cross && ui_ingame_perform(layout, s.selected))
-            break;
-    }
-    ui_ingame_leave(layout);
+    // The frame ring is left as it is.
+    ui_ingame_run(layout, move_picture_or_wrap);
 }
 
 void ui_draw_ingame_menu() { ui_ingame_draw(layout); }

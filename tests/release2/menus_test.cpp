@@ -22,20 +22,6 @@ namespace {
 // 27 on, frame n of the loop after blank 27 + n.
 std::string options_frame(uint64_t base, int frame) { return std::to_string(base + 26 + 1 + frame); }
 
-// The in-game menu reads the pad from the end of its opening animation on;
-// presses in the scripts start well after it, 4 blanks apart.
-constexpr int first_press = 60;
-
-std::string presses(const std::vector<std::string>& buttons, int from = first_press)
-{
-    std::string script;
-    for (const std::string& b : buttons) {
-        script += (script.empty() ? "" : ",") + std::to_string(from) + ":" + b;
-        from += 4;
-    }
-    return script;
-}
-
 class Rc2Menus : public ScreenTest {
 protected:
     void SetUp() override
@@ -139,9 +125,9 @@ TEST_F(Rc2Menus, InGameCursorWrapsAroundTenItems)
         {std::vector<std::string>(11, "DOWN"), 1},
     };
     for (const Case& c : cases) {
-        start_with(presses(c.buttons), first_press + 4 * 12);
+        start_with(ingame_presses(c.buttons), ingame_first_press + 4 * 12);
         EXPECT_FALSE(menu_left());
-        EXPECT_EQ(ui_ingame.selected, c.selected) << presses(c.buttons);
+        EXPECT_EQ(ui_ingame.selected, c.selected) << ingame_presses(c.buttons);
     }
 }
 
@@ -155,7 +141,7 @@ TEST_F(Rc2Menus, RegionItemStepsTheRegionAndStaysInTheMenu)
     for (const Case& c : cases) {
         std::vector<std::string> buttons = {"UP", "UP", "UP"}; // Region is the eighth item
         buttons.insert(buttons.end(), c.crosses, "CROSS");
-        start_with(presses(buttons), first_press + 4 * 10);
+        start_with(ingame_presses(buttons), ingame_first_press + 4 * 10);
         EXPECT_FALSE(menu_left()) << c.crosses;
         EXPECT_EQ(ui_ingame.selected, 7u);
         EXPECT_EQ(frontend_options.region_auto, c.automatic) << c.crosses;
@@ -167,7 +153,7 @@ TEST_F(Rc2Menus, RegionItemStepsTheRegionAndStaysInTheMenu)
 
 TEST_F(Rc2Menus, SoftResetRestartsTheCartridgeKeepingItsSram)
 {
-    start_with(presses({"UP", "UP", "CROSS"}), 1000);
+    start_with(ingame_presses({"UP", "UP", "CROSS"}), 1000);
     ASSERT_EQ(cart_sram.mapped, 1u);
     ui_menu_active = 0;
     for (int i = 0; i < 3; ++i)
@@ -177,7 +163,7 @@ TEST_F(Rc2Menus, SoftResetRestartsTheCartridgeKeepingItsSram)
     zevo_test::write68k(1, 0x200001, 0x5A);
     const uint64_t blank = blanks();
     ui_ingame = {};
-    drive_pad(presses({"UP", "UP", "CROSS"}, static_cast<int>(blank) + first_press));
+    drive_pad(ingame_presses({"UP", "UP", "CROSS"}, static_cast<int>(blank) + ingame_first_press));
     ASSERT_TRUE(menu_left());
     EXPECT_EQ(cpu68k_regs.pc, 0x200u) << "the 68000 starts the cartridge over";
     EXPECT_EQ(game_running, 1u);
@@ -203,7 +189,7 @@ TEST_F(Rc2Menus, SelectHeldMovesThePictureInsteadOfTheCursor)
         {"LEFT", false, 3, 26, -3, 0},   // held at 0
     };
     for (const Case& c : cases) {
-        start_with("60-69:SELECT+" + std::string(c.held) + ",62:DOWN", first_press + 20);
+        start_with("60-69:SELECT+" + std::string(c.held) + ",62:DOWN", ingame_first_press + 20);
         console_screen_offsets_t& o = console_screen_offsets;
         (c.pal ? o.pal_x : o.ntsc_x) = c.x;
         (c.pal ? o.pal_y : o.ntsc_y) = c.y;
@@ -226,7 +212,7 @@ TEST_F(Rc2Menus, MenuShowsThePictureLastShown)
 {
     // The ring is not emptied on entry: the menu goes over the slot on screen.
     for (const int shown : {0, 2}) {
-        start_with("", first_press);
+        start_with("", ingame_first_press);
         for (int slot = 0; slot < FRAME_RING_SLOTS; ++slot) {
             std::fill_n(frame_ring.pixels[slot], FRAME_PICTURE_WIDTH * FRAME_PICTURE_HEIGHT, slot == shown ? 1 : 0);
             std::fill_n(frame_ring.palettes[slot], 256, 0);
@@ -347,7 +333,7 @@ TEST_F(Rc2Menus, MenuPictures)
             for (int x = 0; x < 512; ++x)
                 pixels[y * 512 + x] = static_cast<uint8_t>(((x - 16) / 16 + (y - 8) / 16) & 1 ? 40 + y / 4 : 200);
     };
-    start_with(presses({"UP", "UP", "UP"}), first_press + 4 * 3 + 7, 3); // the highlight at its brightest
+    start_with(ingame_presses({"UP", "UP", "UP"}), ingame_first_press + 4 * 3 + 7, 3); // the highlight at its brightest
     test_card();
     EXPECT_FALSE(menu_left());
     expect_reference(gs_read_display(), "screen_rc2_ingame_menu");

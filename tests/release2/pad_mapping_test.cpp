@@ -7,7 +7,6 @@
 #include "console/console_support.h"
 #include "frontend/pads.h"
 #include "frontend/screen.h"
-#include "platform/ee_memory.h"
 
 using namespace console_test;
 
@@ -25,11 +24,7 @@ protected:
         power_on(script);
         pad_input = {};
         ui_screen = {};
-        static unsigned char* buffers[2] = {static_cast<unsigned char*>(ee_alloc(PAD_BUFFER_SIZE, PAD_BUFFER_ALIGNMENT)),
-                                            static_cast<unsigned char*>(ee_alloc(PAD_BUFFER_SIZE, PAD_BUFFER_ALIGNMENT))};
-        padInit(0);
-        for (int port = 0; port < PAD_PORTS; ++port)
-            padPortOpen(port, 0, buffers[port]);
+        open_pad_ports();
     }
 
     static flags pad(int i)
