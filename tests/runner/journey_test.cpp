@@ -3,82 +3,18 @@
 // on, the disclaimer, the ROM list, the demo played, saved to the card, the
 // options changed, the demo started again and the state loaded back, then a
 // cartridge that dies on an undefined instruction, and a clean game after it.
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "display/display_support.h"
-#include "platform/png.h"
-#include "runner_support.h"
+#include "journey_support.h"
 
 using namespace runner_test;
 
 namespace {
 
 std::string rc1_path() { return std::string(ZEVO_TESTROMS) + "/../zevo-rc1"; }
-
-// The pad script and the pictures of one run, written as steps: each press
-// comes a number of blanks after the one before it, so a step's timing reads
-// as "how long the screen before it takes".
-class journey_script {
-public:
-    // Holds `items` for `hold` blanks, `wait` blanks after the last press began;
-    // returns the blank of the press.
-    uint64_t press(uint64_t wait, const std::string& items, uint64_t hold = 1)
-    {
-        now_ += wait;
-        script_ += (script_.empty() ? "" : ",") + std::to_string(now_) +
-                   (hold > 1 ? "-" + std::to_string(now_ + hold - 1) : "") + ":" + items;
-        return now_;
-    }
-    // A picture of the blank `offset` blanks after the last press.
-    fs::path shot(const fs::path& dir, const std::string& name, int64_t offset)
-    {
-        const fs::path file = dir / (name + ".png");
-        shots_ += (shots_.empty() ? "" : ",") + std::to_string(now_ + offset) + ":" + file.string();
-        return file;
-    }
-    // Pictures of the blanks `first` to `last` after the last press.
-    std::vector<fs::path> shots(const fs::path& dir, const std::string& name, int64_t first, int64_t last)
-    {
-        std::vector<fs::path> files;
-        for (int64_t offset = first; offset <= last; ++offset)
-            files.push_back(shot(dir, name + "-" + std::to_string(offset), offset));
-        return files;
-    }
-    uint64_t now() const { return now_; }
-    const std::string& script() const { return script_; }
-    const std::string& shots() const { return shots_; }
-
-private:
-    uint64_t now_ = 0;
-    std::string script_, shots_;
-};
-
-gs_picture picture(const fs::path& file)
-{
-    gs_picture p;
-    EXPECT_TRUE(png_read(file.string(), p)) << "no picture " << file;
-    return p;
-}
-
-// The game's own lines of a picture: the frame counter below them moves on.
-bool same_game_picture(const gs_picture& a, const gs_picture& b)
-{
-    constexpr size_t game_lines = 224;
-    return a.width == b.width && a.pixels.size() >= game_lines * a.width && b.pixels.size() >= game_lines * a.width &&
-           std::equal(a.pixels.begin(), a.pixels.begin() + game_lines * a.width, b.pixels.begin());
-}
-
-// Whether one of the pictures shows the game as `wanted` does.  The same
-// machine state reaches the screen a blank or two apart after different
-// screens (a message box, an empty frame ring), so a match is looked for in
-// a few blanks.
-bool shown_in(const std::vector<fs::path>& files, const gs_picture& wanted)
-{
-    return std::any_of(files.begin(), files.end(), [&](const fs::path& p) { return same_game_picture(picture(p), wanted); });
-}
 
 TEST(Journey, FirstReleaseFromPowerOnToAnEmulationErrorAndBack)
 {
@@ -88,10 +24,6 @@ TEST(Journey, FirstReleaseFromPowerOnToAnEmulationErrorAndBack)
     const fs::path dir = scratch(), card = dir / "card";
     fs::create_directories(card);
     journey_script j;
-    auto down = [&](int times, uint64_t first_wait) {
-        for (int i = 0; i < times; ++i)
-            j.press(i == 0 ? first_wait : 4, "DOWN");
-    };
 
     // Power on: the console starts, the main menu fades in and the disclaimer
     // scrolls until "Press X to Continue" shows (blank 1145).  The pictures of
@@ -104,18 +36,18 @@ TEST(Journey, FirstReleaseFromPowerOnToAnEmulationErrorAndBack)
     const fs::path first_start = j.shot(dir, "first-start", 90);
     j.press(100, "LEFT+UP", 51);                // the big ball into the corner
     j.press(61, "SELECT");                      // the in-game menu
-    down(3, 50);
+    j.press_times(3, 50, "DOWN");
     const fs::path save_menu = j.shot(dir, "journey_ingame_menu", 17);
     j.press(18, "CROSS");                        // "MC Save State"
     const fs::path saved = j.shot(dir, "journey_saved", 55);
     j.press(65, "RIGHT+DOWN", 41);              // the ball away again
     j.press(50, "SELECT");
-    down(7, 40);
+    j.press_times(7, 40, "DOWN");
     j.press(11, "CROSS");                       // "Return to Main Menu": the ROM list comes back
     j.press(195, "TRIANGLE");                   // to the main menu
     j.press(70, "DOWN");
     j.press(10, "CROSS");                       // "Options"
-    down(4, 50);
+    j.press_times(4, 50, "DOWN");
     j.press(8, "CROSS");                        // "MultiMode TV: Yes"
     const fs::path options = j.shot(dir, "journey_options", 21);
     j.press(23, "TRIANGLE");                    // written to the card on the way out
@@ -124,11 +56,11 @@ TEST(Journey, FirstReleaseFromPowerOnToAnEmulationErrorAndBack)
     j.press(70, "CROSS");
     j.press(90, "SELECT");
     const fs::path before_load = j.shot(dir, "before-load", -1);
-    down(4, 45);
+    j.press_times(4, 45, "DOWN");
     j.press(8, "CROSS");                        // "MC Load State"
     const std::vector<fs::path> after_load = j.shots(dir, "after-load", 50, 58);
     j.press(85, "SELECT");
-    down(7, 40);
+    j.press_times(7, 40, "DOWN");
     j.press(11, "CROSS");                       // "Return to Main Menu"
     j.press(215, "UP");
     j.press(10, "CROSS");                       // the cartridge that runs ILLEGAL
@@ -138,15 +70,11 @@ TEST(Journey, FirstReleaseFromPowerOnToAnEmulationErrorAndBack)
     j.press(10, "CROSS");                       // the demo once more
     const std::vector<fs::path> clean_start = j.shots(dir, "clean-start", 86, 94);
     j.press(100, "SELECT");
-    down(2, 45);
+    j.press_times(2, 45, "DOWN");
     j.press(8, "CROSS");                        // "Quick Load State" in a game that saved nothing
     const uint64_t end = j.now() + 60;
 
-    const run_result r = run_command(
-        "ZEVO_TRACE_CALLS=fioOpen ZEVO_HEADLESS=1 ZEVO_CDROM0_ROOT=" + quote(ZEVO_CD_DIR) + " ZEVO_CDFS_ROOT=" + quote(ZEVO_CD_DIR) +
-        " ZEVO_MC0_ROOT=" + quote(card.string()) + " ZEVO_PAD_SCRIPT=" + quote(j.script()) +
-        " ZEVO_SHOTS=" + quote(j.shots()) + " ZEVO_END_AFTER_VBLANKS=" + std::to_string(end) + " timeout 300 " +
-        quote(rc1_path()));
+    const run_result r = run_journey(rc1_path(), ZEVO_CD_DIR, card, j, end, "fioOpen");
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("Zevo Error: Illegal instruction @ 424"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("zevo: last box: No state in buffer."), std::string::npos)
