@@ -220,6 +220,7 @@ TEST_F(CardState, RefusedStatesChangeNothing)
         {"shorter than its header", [](bytes b) { b.resize(60); return b; }, "wait: Invalid saved state!"},
         {"one byte short of its header", [](bytes b) { b.resize(111); return b; }, "wait: Invalid saved state!"},
         {"larger than any state", [](bytes b) { b.resize(140496, 0); return b; }, "wait: Invalid saved state!"},
+        {"its stream cut short", [](bytes b) { b.resize(b.size() - 64); return b; }, "wait: Invalid saved state!"},
     };
     run_frames(5, false);
     for (const auto& c : cases) {
