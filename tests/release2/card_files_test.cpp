@@ -9,25 +9,15 @@
 #include <zlib.h>
 
 #include <cstring>
-#include <functional>
-#include <optional>
 
-#include "core/cart.h"
 #include "core/cpu68k.h"
-#include "core/frame_ring.h"
-#include "core/sched.h"
-#include "core/snapshot.h"
-#include "frontend/lzari.h"
 #include "frontend/video.h"
-#include "platform/ee_kernel.h"
 #include "platform/gs.h"
 #include "platform/gs_regs.h"
 #include "release2/card_files.h"
 #include "release2/release2.h"
-#include "tests/card/card_fixture.h"
-#include "tests/core/cart_fixture.h"
 #include "sound/sound.h"
-#include "vdp/vdp.h"
+#include "tests/card/state_fixture.h"
 #include "z80/cpuz80.h"
 #include "z80/z80.h"
 
@@ -35,7 +25,6 @@ using namespace card_test;
 
 namespace {
 
-using bytes = std::vector<uint8_t>;
 using rc2 = snapshot_layout_release2;
 
 uint32_t le32(const bytes& b, size_t at) { return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24; }
@@ -83,83 +72,43 @@ std::pair<uint32_t, uint32_t> display_position()
     return {static_cast<uint32_t>(display & 0xFFF) / 8, static_cast<uint32_t>((display >> 12) & 0x7FF)};
 }
 
-class Release2Files : public card_fixture {
+class Release2Files : public state_fixture {
 public:
     void SetUp() override
     {
-        card_fixture::SetUp();
-        console_start('A');
+        state_fixture::SetUp();
+        set_options(built_in('A'));
     }
     void TearDown() override
     {
-        cart_.reset();
         region_code = 0;
         region_default = 2;
         console_screen_offsets = {};
-        card_fixture::TearDown();
+        state_fixture::TearDown();
     }
 
-    // A console of the region letter given ('E' for PAL), after start-up
-    // with the built-in options.
+    // A console of the region letter given, with the built-in options.
     static void console_start(char region_letter)
     {
-        ee_host.output = ee_display_output::headless;
-        ee_host.png_interval = 0;
-        ee_host.region_letter = region_letter;
-        ee_kernel_reset();
         console_screen_offsets = {};
-        console_init_video();
-        frame_ring_reset();
+        state_fixture::console_start(region_letter);
         set_options(built_in(region_letter));
     }
 
-    std::string state_name() const { return std::to_string(cart_info.checksum) + ".zvs"; }
     bytes snapshot_bytes() const { return {machine_snapshot.bytes, machine_snapshot.bytes + SNAPSHOT_SIZE}; }
 
     // Starts the demo cartridge in the region given (the automatic choice
     // off); false when the test programs were not built.
-    bool start_demo(uint32_t region)
+    bool start_demo_in(uint32_t region)
     {
-        const bytes image = read_file(std::string(ZEVO_TESTROMS) + "/demo.bin");
-        if (image.empty())
-            return false;
         frontend_options.region_auto = 0;
         region_code = region;
-        cart_.emplace(image);
-        return true;
+        return start_demo();
     }
-
-    // Runs n frames; with `draw`, returns the shown part of each frame's
-    // picture (the line renderer leaves 8 rows above it and 16 or 48 columns
-    // left of it) with its palette.
-    static std::vector<bytes> run_frames(int n, bool draw = true)
-    {
-        std::vector<bytes> pictures;
-        for (int i = 0; i < n; ++i) {
-            frame_ring.draw = draw ? 1 : 0;
-            sched_run_frame();
-            if (!draw)
-                continue;
-            const int slot = (frame_ring.write_index + FRAME_RING_SLOTS - 1) % FRAME_RING_SLOTS;
-            const bool wide = vdp_state.regs[12] & 1;
-            const uint32_t left = wide ? 16 : 48, width = wide ? 320 : 256;
-            bytes picture;
-            for (uint32_t y = 8; y < 8 + vdp_timing.visible_lines; ++y) {
-                const uint8_t* row = frame_ring.pixels[slot] + y * FRAME_PICTURE_WIDTH + left;
-                picture.insert(picture.end(), row, row + width);
-            }
-            const auto* palette = reinterpret_cast<const uint8_t*>(frame_ring.palettes[slot]);
-            picture.insert(picture.end(), palette, palette + 512);
-            pictures.push_back(std::move(picture));
-        }
-        return pictures;
-    }
-
-    std::optional<zevo_test::started_image> cart_;
 };
 
 #define START_DEMO_OR_SKIP(region)                                                                                     \
-    if (!start_demo(region))                                                                                           \
+    if (!start_demo_in(region))                                                                                           \
     GTEST_SKIP() << "demo.bin was not built (no m68k-linux-gnu toolchain)"
 
 // Region Europe with the automatic choice on, default region Europe, Cell
