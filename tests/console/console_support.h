@@ -5,12 +5,28 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "display/display_support.h"
 #include "frontend/frontend.h"
 #include "platform/ee_kernel.h"
 #include "platform/pad.h"
+#include "platform/trace.h"
+
+// A traced call as gtest prints it: name(arg, ...), each argument quoted,
+// zero bytes shown as \0.
+inline void PrintTo(const platform_call& call, std::ostream* out)
+{
+    *out << call.name << "(";
+    for (size_t i = 0; i < call.args.size(); ++i) {
+        *out << (i ? ", \"" : "\"");
+        for (const char c : call.args[i])
+            *out << (c != 0 ? std::string(1, c) : std::string("\\0"));
+        *out << "\"";
+    }
+    *out << ")";
+}
 
 namespace console_test {
 
