@@ -10,6 +10,8 @@
 
 #include "display/display_support.h"
 #include "frontend/frontend.h"
+#include "frontend/pads.h"
+#include "platform/ee_memory.h"
 #include "platform/ee_kernel.h"
 #include "platform/pad.h"
 #include "platform/trace.h"
@@ -47,6 +49,16 @@ inline void power_on(const std::string& script = "", char region = 'A')
     ee_host.end_after_vblanks = 0;
     ee_host.last_box.clear();
     ee_host.boxes_shown = 0;
+}
+
+// Opens both pad ports as start-up does, each on its buffer for good.
+inline void open_pad_ports()
+{
+    static void* buffers[PAD_PORTS] = {ee_alloc(PAD_BUFFER_SIZE, PAD_BUFFER_ALIGNMENT),
+                                       ee_alloc(PAD_BUFFER_SIZE, PAD_BUFFER_ALIGNMENT)};
+    padInit(0);
+    for (int port = 0; port < PAD_PORTS; ++port)
+        pad_open_port(port, 0, buffers[port]);
 }
 
 inline void power_off()
