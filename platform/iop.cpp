@@ -20,6 +20,7 @@
 #include "platform/iop_memory.h"
 #include "platform/iop_services.h"
 #include "platform/sif.h"
+#include "platform/trace.h"
 
 using iop::iop_device;
 using iop::iop_file;
@@ -323,8 +324,9 @@ bool map_module(loaded_module& m, const std::vector<char>& bytes)
 
 }  // namespace
 
-int SifIopReset(const char*, int)
+int SifIopReset(const char* image, int mode)
 {
+    platform_trace("SifIopReset", image, mode);
     auto& s = iop_state;
     // First everything that points into module code or data, then the code.
     for (auto& d : s.devices)
@@ -344,6 +346,7 @@ int SifIopReset(const char*, int)
 
 int SifLoadModule(const char* path, int argument_length, const char* arguments)
 {
+    platform_trace("SifLoadModule", path, argument_length);
     if (path == nullptr || argument_length < 0 || (argument_length > 0 && arguments == nullptr))
         return -EINVAL;
     const std::string_view p(path);
