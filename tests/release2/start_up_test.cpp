@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "console/console_support.h"
+#include "core/cart.h"
 #include "frontend/console.h"
+#include "frontend/main_loop.h"
 #include "frontend/datafile.h"
 #include "frontend/menus.h"
 #include "frontend/video.h"
@@ -42,6 +44,9 @@ protected:
     {
         fs::remove_all(cd_);
         fs::copy(ZEVO_CD_DIR, cd_, fs::copy_options::recursive);
+        fs::create_directories(cd_ / "card");
+        fio_set_device_root("mc0", (cd_ / "card").c_str());
+        fio_set_medium("mc0", {true, 8192 * 1024, true});
         fio_set_device_root("cdrom0", cd_.c_str());
         cdvd_host.root = cd_.string();
         iop_set_absent_rom_modules("");
@@ -55,9 +60,9 @@ protected:
     }
 
     // Starts the console; returns the fatal box's message, "" when it started.
-    std::string start(char region = 'A')
+    std::string start(char region = 'A', const std::string& script = "")
     {
-        power_on("", region);
+        power_on(script, region);
         ui_rom_browser.count = 0;
         ui_background.loaded = 0;
         ui_folder_picture = nullptr;
@@ -175,6 +180,46 @@ TEST_F(Rc2Start, TheFolderPictureIsCheckedAsTheOthersAre)
         ASSERT_GT(SifLoadModule("cdrom0:\\VKDATA.IRX;1", sizeof argument, argument), 0);
         EXPECT_EQ(fatal_message(datafile_load_pictures), "Failed to read folder texture!\n");
     }
+}
+
+TEST_F(Rc2Start, TheGamesOutputModeFollowsBit0OfTheRegionCode)
+{
+    power_on();
+    const struct {
+        uint32_t multimode, region;
+        uint32_t height; // from NTSC output
+    } cases[] = {{1, 0, 240}, {1, 1, 256}, {1, 2, 240}, {1, 3, 256}, {0, 3, 240}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.multimode) + " " + std::to_string(c.region));
+        console_set_ntsc_mode();
+        frontend_options.multimode_tv = c.multimode;
+        region_code = c.region;
+        console_apply_game_video_mode();
+        EXPECT_EQ(console_video_mode.height, c.height);
+    }
+    region_code = 0;
+    frontend_options.multimode_tv = 0;
+}
+
+TEST_F(Rc2Start, TheCdModuleHearsOfTheCartridgeBeforeTheGameStarts)
+{
+    // The main menu's first item opens the list; L2 goes to its last row, the
+    // demo at the root, and CROSS loads it.
+    ASSERT_EQ(start('A', "120:CROSS,200-249:L2,250:L2+CROSS"), "");
+    ui_disclaimer_pending = 0;
+    std::vector<std::string> seen; // the loaded image's size and whether its game runs, at each call
+    platform_set_trace_hook([&](const platform_call& c) {
+        if (c.name == "SifCallRpc" && c.args == std::vector<std::string>{std::to_string(cdvd_file_system_id), "4"}) {
+            seen.push_back(std::to_string(cart_image.length) + (game_running ? " running" : " loaded"));
+            end_run();
+        }
+    });
+    ee_host.end_after_vblanks = blanks() + 600;
+    EXPECT_THROW(ui_main_loop(), run_ended);
+    platform_set_trace_hook({});
+    ui_recovery_point_set = 0;
+    const auto demo = fs::file_size(cd_ / "RoMs" / "Zevo_Demo.bin");
+    EXPECT_EQ(seen, std::vector<std::string>{std::to_string(demo) + " loaded"});
 }
 
 } // namespace
