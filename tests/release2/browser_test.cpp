@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "console/cd_tree.h"
 #include "frontend/cdvd.h"
 #include "platform/cdvd_server.h"
 #include "platform/sif.h"
@@ -67,20 +68,7 @@ protected:
     {
         start(script);
         ui_folder_picture = shipped_folder_picture();
-        cdvd_server_stop();
-        fs::remove_all(root_);
-        fs::create_directories(root_);
-        for (const std::string& e : entries) {
-            if (e.ends_with('/'))
-                fs::create_directories(root_ / e);
-            else
-                std::ofstream(root_ / e) << "image";
-        }
-        cdvd_host.root = root_.string();
-        SifInitRpc(0);
-        EXPECT_EQ(cdvd_server_start(), 0);
-        cdvd_state = {};
-        EXPECT_EQ(cdvd_init(), 0);
+        console_test::serve_cd_tree(root_, entries);
         ee_host.end_after_vblanks = blanks() + 5;
         std::string box;
         if (run([] { ui_build_rom_list(); ui_list_rom_dir(0); }))
@@ -297,8 +285,10 @@ TEST_F(BrowserInput, OnlyANewPressChoosesOrLeaves)
 TEST_F(Browser, TheScreenWalksFoldersAndReturnsTheChosenPath)
 {
     // The window is open from blank 35.  Into "Alpha" (its first row), down
-    // to "Deep" and into it, back up with "..", then down to "Inner.bin".
-    const std::vector<std::string> cd = {"RoMs/", "RoMs/Alpha/", "RoMs/Zeta/", "RoMs/Top.bin", "RoMs/Alpha/Deep/",
+    // to "Deep" and into it, back up with "..", then down to "Inner.bin".  A
+    // name from the CD is drawn as text, never used as a format.
+    const std::vector<std::string> cd = {"RoMs/", "RoMs/Alpha/", "RoMs/Zeta/", "RoMs/Top.bin", "RoMs/%n%s%n.bin",
+                                         "RoMs/Alpha/Deep/",
                                          "RoMs/Alpha/Inner.bin", "RoMs/Alpha/Deep/x.bin"};
     ASSERT_EQ(start_on(cd, "40:CROSS,44:DOWN,48:CROSS,52:CROSS,56:L2,60:CROSS"), "");
     EXPECT_STREQ(ui_rom_list_screen(), "/RoMs/Alpha/Inner.bin");
