@@ -70,12 +70,27 @@ struct pending_span_t {
 };
 struct pending_row_t {
     pending_span_t top, under;
+    bool sprite; // the surface's sprite waits in this row, under both fills
 };
 constexpr uint32_t PENDING_ROWS = 2048; // the scissor keeps y below 2048
+
+// The rows of an indexed sprite not yet drawn (see "Deferred sprites"): each
+// pixel lo..hi of row y is table[its texel], the texels kept from when the
+// sprite was drawn.
+struct pending_sprite_t {
+    uint64_t primitive = 0;  // the primitive's number
+    uint64_t table_id = 0;   // which of its tables (the colour under it, for a resolved one)
+    int32_t lo = 0, hi = -1, top = 0;
+    int32_t rows = 0;        // rows still waiting
+    std::vector<uint8_t> texels; // row y at (y - top) x (hi - lo + 1)
+    std::array<uint32_t, 256> table{};
+};
+
 struct pending_surface_t {
     uint32_t base = 0, width = 0, bytes = 0; // a 32-bit frame or 16-bit depth buffer
-    int32_t first = PENDING_ROWS, last = -1; // rows that may hold fills
+    int32_t first = PENDING_ROWS, last = -1; // rows that may hold fills or sprite rows
     std::array<pending_row_t, PENDING_ROWS> rows{};
+    pending_sprite_t sprite;
 };
 
 struct gs_state_t {
@@ -175,6 +190,22 @@ inline void store(uint32_t base, uint32_t width, uint32_t bpp, uint32_t x, uint3
     }
 }
 
+// Stores the n 32-bit colours colour_of(0..n-1) from p on, eight to a step.
+template <typename ColourOf>
+inline void store_row(uint8_t* p, int32_t n, ColourOf colour_of)
+{
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8, p += 32)
+        for (int32_t k = 0; k < 8; ++k) {
+            const uint32_t colour = colour_of(i + k);
+            std::memcpy(p + 4 * k, &colour, 4);
+        }
+    for (; i < n; ++i, p += 4) {
+        const uint32_t colour = colour_of(i);
+        std::memcpy(p, &colour, 4);
+    }
+}
+
 // Stores n copies of a value, sixteen bytes at a time.
 template <typename T>
 inline void fill(uint8_t* p, int32_t n, T value)
@@ -219,9 +250,50 @@ inline bool holds(const pending_span_t& r) { return r.lo <= r.hi; }
 inline bool overlaps(const pending_span_t& r, int32_t lo, int32_t hi) { return holds(r) && lo <= r.hi && r.lo <= hi; }
 inline bool covers(const pending_span_t& r, int32_t lo, int32_t hi) { return holds(r) && r.lo <= lo && hi <= r.hi; }
 
+// ---- Deferred sprites ----
+//
+// The rows of an indexed, 1:1 sprite that neither tests depths nor reads the
+// frame buffer wait too, with a copy of their texels: a presenter that clears
+// its buffer before the next picture then never draws a picture that nothing
+// read.  A row's sprite lies under its fills, so it is drawn before any fill
+// of the row is written; a fill or a primitive that covers it cancels it.
+
+inline bool sprite_overlaps(const pending_sprite_t& p, int32_t lo, int32_t hi) { return lo <= p.hi && p.lo <= hi; }
+
+// Draws the sprite's part of row y if it waits there.
+void draw_sprite_row(pending_surface_t& s, int32_t y)
+{
+    pending_row_t& r = s.rows[static_cast<size_t>(y)];
+    if (!r.sprite)
+        return;
+    r.sprite = false;
+    --s.sprite.rows;
+    const pending_sprite_t& p = s.sprite;
+    const int32_t n = p.hi - p.lo + 1;
+    const uint8_t* texels = p.texels.data() + size_t(y - p.top) * size_t(n);
+    store_row(vram() + s.base + (static_cast<uint32_t>(y) * s.width + static_cast<uint32_t>(p.lo)) * 4, n,
+              [table = p.table.data(), texels](int32_t i) { return table[texels[i]]; });
+}
+
+// Cancels the sprite's part of row y if pixels lo..hi cover it; else draws
+// it if they overlap it.
+void sprite_row_covered(pending_surface_t& s, int32_t y, int32_t lo, int32_t hi)
+{
+    pending_row_t& r = s.rows[static_cast<size_t>(y)];
+    if (!r.sprite || !sprite_overlaps(s.sprite, lo, hi))
+        return;
+    if (lo <= s.sprite.lo && s.sprite.hi <= hi) {
+        r.sprite = false;
+        --s.sprite.rows;
+    } else {
+        draw_sprite_row(s, y);
+    }
+}
+
 void settle_row(pending_surface_t& s, int32_t y)
 {
     pending_row_t& r = s.rows[static_cast<size_t>(y)];
+    draw_sprite_row(s, y);
     write_fill(s, y, r.under);
     write_fill(s, y, r.top);
 }
@@ -305,12 +377,18 @@ void defer_fill(pending_surface_t& s, int32_t y, int32_t lo, int32_t hi, uint32_
     } else if (!holds(r.top) || covers(added, r.top.lo, r.top.hi)) {
         r.top = added;
     } else {
+        if (overlaps(r.under, s.sprite.lo, s.sprite.hi))
+            draw_sprite_row(s, y); // under the fill about to be written
         write_fill(s, y, r.under);
         r.under = r.top;
         r.top = added;
     }
     if (covers(r.top, r.under.lo, r.under.hi))
         r.under = pending_span_t{};
+    if (r.sprite && (covers(r.top, s.sprite.lo, s.sprite.hi) || covers(r.under, s.sprite.lo, s.sprite.hi))) {
+        r.sprite = false; // hidden under the fills
+        --s.sprite.rows;
+    }
     s.first = std::min(s.first, y);
     s.last = std::max(s.last, y);
     synth.pending_any = true;
@@ -327,6 +405,8 @@ const pending_span_t* covering(pending_surface_t& s, int32_t y, int32_t lo, int3
         return &r.under;
     if (overlaps(r.top, lo, hi) || overlaps(r.under, lo, hi))
         settle_row(s, y);
+    else if (r.sprite && sprite_overlaps(s.sprite, lo, hi))
+        draw_sprite_row(s, y);
     return nullptr;
 }
 
@@ -336,6 +416,8 @@ void settle_overlap(pending_surface_t& s, int32_t y, int32_t lo, int32_t hi)
     const pending_row_t& r = s.rows[static_cast<size_t>(y)];
     if (overlaps(r.top, lo, hi) || overlaps(r.under, lo, hi))
         settle_row(s, y);
+    else if (r.sprite && sprite_overlaps(s.sprite, lo, hi))
+        draw_sprite_row(s, y);
 }
 
 // Pixels lo..hi of row y are about to be overwritten, every one of them:
@@ -343,6 +425,7 @@ void settle_overlap(pending_surface_t& s, int32_t y, int32_t lo, int32_t hi)
 void overwritten(pending_surface_t& s, int32_t y, int32_t lo, int32_t hi)
 {
     pending_row_t& r = s.rows[static_cast<size_t>(y)];
+    sprite_row_covered(s, y, lo, hi);
     for (pending_span_t* span : {&r.top, &r.under}) {
         if (!overlaps(*span, lo, hi))
             continue;
@@ -357,6 +440,48 @@ void overwritten(pending_surface_t& s, int32_t y, int32_t lo, int32_t hi)
             return;
         }
     }
+}
+
+// Where a row of a sprite comes from: pixel i is table[texels[i]].
+struct sprite_source {
+    const uint32_t* table;
+    uint64_t table_id; // tells apart a primitive's tables
+    const uint8_t* texels;
+};
+
+// Pixels lo..hi of row y of the primitive being drawn, fills there already
+// cut back (overwritten), wait as the surface's sprite: when it already is
+// this primitive's with the same table and columns, or else once the rows of
+// an earlier sprite are drawn.  Returns whether they wait.
+bool defer_sprite_row(pending_surface_t& s, int32_t y, int32_t lo, int32_t hi, const sprite_source& source)
+{
+    pending_sprite_t& p = s.sprite;
+    const uint64_t primitive = synth.stats.primitives;
+    if (p.primitive != primitive || p.table_id != source.table_id || p.lo != lo || p.hi != hi) {
+        if (p.rows > 0) {
+            if (p.primitive == primitive)
+                return false; // another table or other columns: this row is drawn at once
+            for (int32_t row = s.first; row <= s.last && p.rows > 0; ++row)
+                if (s.rows[static_cast<size_t>(row)].sprite)
+                    settle_row(s, row);
+        }
+        p.primitive = primitive;
+        p.table_id = source.table_id;
+        p.lo = lo;
+        p.hi = hi;
+        p.top = y;
+        std::memcpy(p.table.data(), source.table, sizeof p.table);
+    }
+    const size_t n = size_t(hi - lo + 1), at = size_t(y - p.top) * n;
+    if (p.texels.size() < at + n)
+        p.texels.resize(at + n);
+    std::memcpy(p.texels.data() + at, source.texels, n);
+    s.rows[static_cast<size_t>(y)].sprite = true;
+    ++p.rows;
+    s.first = std::min(s.first, y);
+    s.last = std::max(s.last, y);
+    synth.pending_any = true;
+    return true;
 }
 
 // A 16-bit colour widened to RGBA8: each 5-bit field shifted up 3; alpha from
@@ -866,6 +991,10 @@ inline void fast_row(uint8_t* frame, uint8_t* depth, int32_t n, uint16_t z16, Sh
 {
     if constexpr (Rule == depth_rule::write)
         fill(depth, n, z16); // every pixel passes: the depths first, then the colours
+    if constexpr ((Rule == depth_rule::none || Rule == depth_rule::write) && !ReadsFrame) {
+        store_row(frame, n, [&shade](int32_t i) { return shade(i, 0u); }); // nothing tested or read
+        return;
+    }
 #pragma GCC unroll 4
     for (int32_t i = 0; i < n; ++i, frame += 4, depth += 2) {
         if constexpr (Rule != depth_rule::none && Rule != depth_rule::write) {
@@ -907,8 +1036,10 @@ inline bool row_passes(const uint8_t* depth, int32_t n, uint16_t z16, bool equal
 }
 
 // Pixels lo..hi of row y (inside the scissor) through the fast path.
+// A row that a sprite source describes may wait instead (see "Deferred sprites").
 template <bool ReadsFrame, typename Shade>
-void fast_span(const draw_t& d, int32_t lo, int32_t hi, int32_t y, uint32_t z, const Shade& shade)
+void fast_span(const draw_t& d, int32_t lo, int32_t hi, int32_t y, uint32_t z, const Shade& shade,
+               const sprite_source* source = nullptr)
 {
     const uint32_t start = static_cast<uint32_t>(y) * d.fwidth + static_cast<uint32_t>(lo);
     uint8_t* frame = vram() + d.fbase + start * 4;
@@ -942,6 +1073,8 @@ void fast_span(const draw_t& d, int32_t lo, int32_t hi, int32_t y, uint32_t z, c
             overwritten(*d.frame_fills, y, lo, hi);
         else
             settle_overlap(*d.frame_fills, y, lo, hi);
+        if (!ReadsFrame && rule == depth_rule::none && source && defer_sprite_row(*d.frame_fills, y, lo, hi, *source))
+            return;
     }
     switch (rule) {
     case depth_rule::none: fast_row<depth_rule::none, ReadsFrame>(frame, depth, n, z16, shade); break;
@@ -1050,11 +1183,16 @@ inline bool row_is_uniform(const uint8_t* frame, int32_t n)
 }
 
 // A sprite row of an indexed texture: index_at(i) is pixel i's texel index.
+// run: the row's texels one after the other (a 1:1 sprite of 8-bit
+// indices), else null; such rows may wait.
 template <typename IndexAt>
-void shade_row(const draw_t& d, shade_table_t& st, int32_t lo, int32_t hi, int32_t y, uint32_t z, IndexAt index_at)
+void shade_row(const draw_t& d, shade_table_t& st, int32_t lo, int32_t hi, int32_t y, uint32_t z, IndexAt index_at,
+               const uint8_t* run = nullptr)
 {
     if (!st.reads_frame) {
-        fast_span<false>(d, lo, hi, y, z, [value = st.value, index_at](int32_t i, uint32_t) { return value[index_at(i)]; });
+        const sprite_source source{st.value, 0, run};
+        fast_span<false>(d, lo, hi, y, z, [value = st.value, index_at](int32_t i, uint32_t) { return value[index_at(i)]; },
+                         run ? &source : nullptr);
     } else if (st.masked) {
         // Over a row of one colour (a cleared frame buffer) the kept bits are
         // known before the row is drawn: the table resolves them once.
@@ -1072,7 +1210,9 @@ void shade_row(const draw_t& d, shade_table_t& st, int32_t lo, int32_t hi, int32
                 st.resolved_under = under;
                 st.resolved_valid = true;
             }
-            fast_span<false>(d, lo, hi, y, z, [resolved = st.resolved, index_at](int32_t i, uint32_t) { return resolved[index_at(i)]; });
+            const sprite_source source{st.resolved, uint64_t{under} | uint64_t{1} << 32, run};
+            fast_span<false>(d, lo, hi, y, z, [resolved = st.resolved, index_at](int32_t i, uint32_t) { return resolved[index_at(i)]; },
+                             run ? &source : nullptr);
             return;
         }
         fast_span<true>(d, lo, hi, y, z, [value = st.value, keep = st.keep, index_at](int32_t i, uint32_t dest) {
@@ -1270,7 +1410,7 @@ void draw_sprite(const draw_t& d, const gs_vertex_t& a, const gs_vertex_t& b)
                 const uint8_t* texels = vram() + d.tex.base + first;
                 if (contiguous) {
                     const uint8_t* run = texels + column[0];
-                    shade_row(d, *shades, x0, x1, y, z, [run](int32_t i) { return run[i]; });
+                    shade_row(d, *shades, x0, x1, y, z, [run](int32_t i) { return run[i]; }, run);
                 } else {
                     shade_row(d, *shades, x0, x1, y, z, [texels, column](int32_t i) { return texels[column[i]]; });
                 }

@@ -67,9 +67,8 @@ void paint_buffers()
 
 // Indexed textures of 32x32 texels and a 256-entry 16-bit colour table with
 // black entries (alpha 0 under TEXA's AEM) and entries with bit 15 set (TA1).
-void load_textures()
+void load_textures(uint32_t seed = 11)
 {
-    uint32_t seed = 11;
     std::vector<uint8_t> t8(64 * 32), t4(32 * 32);
     for (auto& t : t8)
         t = static_cast<uint8_t>(noise(seed));
@@ -177,10 +176,11 @@ TEST(GsRows, SpecialisedRowsDrawWhatThePixelPathDraws)
 }
 
 // A clear of part of the buffers (a flat rectangle, depth written), then a
-// sprite over part of it, a small upload across its edge, a second sprite and
-// a copy within the picture: the fast pair, whose fills wait
-// until something reads or partly covers them, must read back as the slow
-// pair, whose fills are written at once.
+// sprite over part of it, clears over part of the sprite and across whole rows
+// of it, new texels in its texture, a small upload across its edge, a second
+// sprite and a copy within the picture: the fast pair, whose fills and 1:1
+// indexed sprites wait until something reads or partly covers them, must read
+// back as the slow pair, where everything is written at once.
 void clear_rect(uint32_t frame, uint32_t depth, uint32_t depth_format, int x0, int y0, int x1, int y1, uint32_t colour,
                 uint32_t z)
 {
@@ -211,11 +211,15 @@ TEST(GsRows, DeferredFillsReadBackAsWritten)
                                              0x400, (n * 3) % 44 - 2, (n * 11) % 32 - 6};
                     paint_buffers();
                     for (const bool fast : {true, false}) {
+                        load_textures();
                         const uint32_t frame = fast ? FRAME_FAST : FRAME_SLOW, depth = fast ? DEPTH_FAST : DEPTH_SLOW;
                         const uint32_t format = fast ? gs::PSMZ16 : gs::PSMZ32;
                         clear_rect(frame, depth, format, 4, 2, 60, 40, 0x00405060, 0x200);
                         clear_rect(frame, depth, format, 0, 10, W, 20, 0x00000000, 0x100); // over part of the first
                         draw(first, frame, depth, format);
+                        clear_rect(frame, depth, format, 10, 6, 30, 12, 0x00FF00FF, 0x300);
+                        clear_rect(frame, depth, format, 0, 14, W, 16, 0x00000000, 0x300);
+                        load_textures(static_cast<uint32_t>(n));
                         write(gs::BITBLTBUF, uint64_t{frame / 256} << 32 | uint64_t{W / 64} << 48 |
                                                  uint64_t{gs::PSMCT32} << 56);
                         write(gs::TRXPOS, uint64_t{30} << 32 | uint64_t{8} << 48);
