@@ -47,7 +47,7 @@ struct transfer_t {
 // blend folded in where it reduces to keeping bits of the frame buffer
 // (source alpha 0x80: the fragment; source alpha 0: the frame buffer's colour).
 struct shade_key_t {
-    uint32_t clut_generation, colour, tfx, tcc, abe, blend; // blend: ALPHA's A-D and COLCLAMP
+    uint32_t clut_generation, clut_offset, colour, tfx, tcc, abe, blend; // blend: ALPHA's A-D and COLCLAMP
     bool operator==(const shade_key_t&) const = default;
 };
 struct shade_table_t {
@@ -611,6 +611,7 @@ struct texture_t {
     uint32_t tfx;
     bool tcc;
     uint64_t texa;
+    uint32_t clut_offset; // a 4-bit texture reads the 16 table entries from CSA x 16 on
 };
 
 texture_t texture_of(const gs_context_t& c)
@@ -631,6 +632,7 @@ texture_t texture_of(const gs_context_t& c)
     t.minv = bits(c.clamp, 24, 10);
     t.maxv = bits(c.clamp, 34, 10);
     t.texa = synth.texa;
+    t.clut_offset = t.format == gs::PSMT4 ? bits(c.tex0, 56, 5) * 16 : 0;
     return t;
 }
 
@@ -662,7 +664,7 @@ inline uint32_t texel(const texture_t& t, uint32_t x, uint32_t y)
     case gs::PSMCT24: return (raw & 0xFFFFFF) | (bits(t.texa, 15, 1) && (raw & 0xFFFFFF) == 0 ? 0 : bits(t.texa, 0, 8) << 24);
     case gs::PSMCT16: case gs::PSMCT16S: return widen16(raw, t.texa);
     case gs::PSMT8: case gs::PSMT4:
-        return synth.clut_rgba[raw];
+        return synth.clut_rgba[(raw + t.clut_offset) & 255];
     default: return raw;
     }
 }
@@ -1128,7 +1130,7 @@ void flat_row(const draw_t& d, int32_t lo, int32_t hi, int32_t y, uint32_t z, ui
 // rebuilt only when the colour table or the drawing state changed.
 shade_table_t& shade_table(const draw_t& d, uint32_t colour)
 {
-    const shade_key_t key{synth.clut_generation, colour, d.tex.tfx, d.tex.tcc, d.abe,
+    const shade_key_t key{synth.clut_generation, d.tex.clut_offset, colour, d.tex.tfx, d.tex.tcc, d.abe,
                           d.a | d.b << 2 | d.c << 4 | d.d << 6 | d.fix << 8 | uint32_t{d.colclamp} << 16};
     shade_table_t& st = synth.shades;
     if (st.valid && st.key == key)
@@ -1139,7 +1141,7 @@ shade_table_t& shade_table(const draw_t& d, uint32_t colour)
     st.masked = true;
     st.reads_frame = false;
     for (uint32_t k = 0; k < 256; ++k) {
-        st.value[k] = texture_function(d, colour, synth.clut_rgba[k]);
+        st.value[k] = texture_function(d, colour, synth.clut_rgba[(k + d.tex.clut_offset) & 255]);
         st.keep[k] = 0;
         if (!d.abe)
             continue;

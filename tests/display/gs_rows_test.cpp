@@ -254,4 +254,53 @@ TEST(GsRows, DeferredFillsReadBackAsWritten)
                 }
 }
 
+// A 4-bit texture reads the 16 colour table entries that its offset (CSA)
+// names: a table loaded at offset 2 leaves the one at offset 0 as it was, and
+// each is read through its own offset, on both paths.
+TEST(GsRows, AFourBitTextureReadsTheTableEntriesItsOffsetNames)
+{
+    start_rows();
+    constexpr uint32_t SECOND_PALETTE = PALETTE + 0x1000;
+    uint8_t texels[16]; // 16 x 2 texels: indices 0-15 in each row
+    for (uint32_t i = 0; i < 16; ++i)
+        texels[i] = static_cast<uint8_t>((2 * i) % 16 | ((2 * i + 1) % 16) << 4);
+    uint16_t reds[16], blues[16];
+    for (uint16_t i = 0; i < 16; ++i) {
+        reds[i] = i;
+        blues[i] = static_cast<uint16_t>(i << 10);
+    }
+    upload(TEX4, 64, gs::PSMT4, 16, 2, texels, sizeof texels);
+    upload(PALETTE, 256, gs::PSMCT16, 16, 1, reds, sizeof reds);
+    upload(SECOND_PALETTE, 256, gs::PSMCT16, 16, 1, blues, sizeof blues);
+    auto tex0 = [](uint32_t palette, uint64_t csa, uint64_t load) {
+        return (TEX4 / 256) | uint64_t{1} << 14 | uint64_t{gs::PSMT4} << 20 | uint64_t{4} << 26 | uint64_t{1} << 30 |
+               uint64_t{1} << 34 | uint64_t{1} << 35 | uint64_t{palette / 256} << 37 | uint64_t{gs::PSMCT16} << 51 |
+               uint64_t{1} << 55 | csa << 56 | load << 61;
+    };
+    for (const bool fast : {true, false}) {
+        const uint32_t frame = fast ? FRAME_FAST : FRAME_SLOW;
+        write(gs::FRAME_1, gs::frame(frame, W, gs::PSMCT32));
+        write(gs::ZBUF_1, gs::zbuf(fast ? DEPTH_FAST : DEPTH_SLOW, fast ? gs::PSMZ16 : gs::PSMZ32, true));
+        write(gs::TEST_1, 0);
+        write(gs::TEXA, 0x80);
+        write(gs::TEXCLUT, 4);
+        write(gs::TEX0_1, tex0(PALETTE, 0, 1));
+        write(gs::TEX0_1, tex0(SECOND_PALETTE, 2, 1));
+        write(gs::PRIM, gs::PRIM_SPRITE | gs::PRIM_TME | gs::PRIM_FST);
+        for (const uint32_t csa : {2u, 0u}) {
+            const int y = csa == 2 ? 0 : 4;
+            write(gs::TEX0_1, tex0(PALETTE, csa, 0));
+            write(gs::UV, gs::uv(0, 0));
+            write(gs::XYZ2, gs::xyz(ORIGIN, ORIGIN + y * 16, 1));
+            write(gs::UV, gs::uv(16 * 16, 16));
+            write(gs::XYZ2, gs::xyz(ORIGIN + 16 * 16, ORIGIN + (y + 1) * 16, 1));
+        }
+        const gs_picture p = gs_read_buffer(frame, W, gs::PSMCT32, 0, 0, 16, 5);
+        for (uint32_t i = 0; i < 16; ++i) {
+            EXPECT_EQ(p.at(i, 0) & 0xFFFFFF, (i << 3) << 16) << "offset 2, entry " << i << (fast ? " (rows)" : " (pixels)");
+            EXPECT_EQ(p.at(i, 4) & 0xFFFFFF, i << 3) << "offset 0, entry " << i << (fast ? " (rows)" : " (pixels)");
+        }
+    }
+}
+
 } // namespace
