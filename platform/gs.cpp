@@ -370,28 +370,29 @@ pending_surface_t* claim(uint32_t base, uint32_t width, uint32_t bytes, uint32_t
 void defer_fill(pending_surface_t& s, int32_t y, int32_t lo, int32_t hi, uint32_t value)
 {
     pending_row_t& r = s.rows[static_cast<size_t>(y)];
-    const pending_span_t added{lo, hi, value};
-    if (holds(r.top) && r.top.value == value && lo <= r.top.hi + 1 && r.top.lo <= hi + 1) { // joins the top span
+    if (holds(r.top) && r.top.value == value && lo <= r.top.hi + 1 && r.top.lo <= hi + 1) {
+        // Joins the top span, in a row that already counts among the surface's.
         r.top.lo = std::min(r.top.lo, lo);
         r.top.hi = std::max(r.top.hi, hi);
-    } else if (!holds(r.top) || covers(added, r.top.lo, r.top.hi)) {
-        r.top = added;
     } else {
-        if (overlaps(r.under, s.sprite.lo, s.sprite.hi))
-            draw_sprite_row(s, y); // under the fill about to be written
-        write_fill(s, y, r.under);
-        r.under = r.top;
+        const pending_span_t added{lo, hi, value};
+        if (holds(r.top) && !covers(added, r.top.lo, r.top.hi)) {
+            if (overlaps(r.under, s.sprite.lo, s.sprite.hi))
+                draw_sprite_row(s, y); // under the fill about to be written
+            write_fill(s, y, r.under);
+            r.under = r.top;
+        }
         r.top = added;
+        s.first = std::min(s.first, y);
+        s.last = std::max(s.last, y);
+        synth.pending_any = true;
     }
-    if (covers(r.top, r.under.lo, r.under.hi))
+    if (holds(r.under) && covers(r.top, r.under.lo, r.under.hi))
         r.under = pending_span_t{};
     if (r.sprite && (covers(r.top, s.sprite.lo, s.sprite.hi) || covers(r.under, s.sprite.lo, s.sprite.hi))) {
         r.sprite = false; // hidden under the fills
         --s.sprite.rows;
     }
-    s.first = std::min(s.first, y);
-    s.last = std::max(s.last, y);
-    synth.pending_any = true;
 }
 
 // The pending fill that row y's pixels lo..hi all hold, else null (the fills
@@ -689,8 +690,10 @@ void load_clut(uint64_t tex0)
     const uint32_t entries = format == gs::PSMT8 ? 256 : 16;
     const bool is16 = cpsm == gs::PSMCT16 || cpsm == gs::PSMCT16S;
     const uint32_t bpp = is16 ? 16 : 32;
+    // An unchanged table (a presenter loads its palette with every picture)
+    // keeps the tables made from it.
+    synth.clut_stale = synth.clut_stale || synth.clut_is16 != is16;
     synth.clut_is16 = is16;
-    synth.clut_stale = true;
     const uint64_t table_end = csm ? uint64_t{bits(synth.texclut, 12, 10)} * std::max(bits(synth.texclut, 0, 6) * 64, 1u) +
                                          bits(synth.texclut, 6, 6) * 16 + entries
                                    : entries;
@@ -711,10 +714,13 @@ void load_clut(uint64_t tex0)
         }
         const uint32_t value = load(cbp, width, bpp, x, y);
         const uint32_t slot = entries == 16 ? (csa * 16 + i) & 255 : i;
-        if (is16)
+        if (is16) {
+            synth.clut_stale = synth.clut_stale || synth.clut16[slot] != value;
             synth.clut16[slot] = static_cast<uint16_t>(value);
-        else
+        } else {
+            synth.clut_stale = synth.clut_stale || synth.clut[slot] != value;
             synth.clut[slot] = value;
+        }
     }
 }
 
@@ -1318,12 +1324,25 @@ void draw_triangle(const draw_t& d, const gs_vertex_t& v0, const gs_vertex_t& v1
     // row, edge i holds where A x + B >= t (t = 0 for an edge that owns its
     // pixels, else 1), which bounds x from one side.
     auto floor_div = [](int64_t n, int64_t d) { return n / d - ((n % d != 0) && ((n < 0) != (d < 0))); };
+    // A vertical edge bounds every row alike: its bound is taken once.
+    int64_t lo_all = px0, hi_all = px1 - 1;
+    bool per_row[3];
+    for (int i = 0; i < 3; ++i) {
+        per_row[i] = e[i].b != 0 || e[i].a == 0;
+        const int64_t a = e[i].a * 16, t = e[i].owns_zero ? 0 : 1;
+        if (!per_row[i] && a > 0)
+            lo_all = std::max(lo_all, -floor_div(e[i].c - t, a));
+        else if (!per_row[i])
+            hi_all = std::min(hi_all, floor_div(e[i].c - t, -a));
+    }
     auto for_each_covered = [&](auto&& visit) {
         for (int32_t y = py0; y < py1; ++y) {
             const int64_t sy = int64_t{y} * 16;
-            int64_t lo = px0, hi = px1 - 1;
+            int64_t lo = lo_all, hi = hi_all;
             int64_t w[3];
             for (int i = 0; i < 3; ++i) {
+                if (!per_row[i])
+                    continue;
                 const int64_t a = e[i].a * 16, b = e[i].b * sy + e[i].c, t = e[i].owns_zero ? 0 : 1;
                 if (a > 0)
                     lo = std::max(lo, -floor_div(b - t, a));        // ceil((t - b) / a)
@@ -1391,13 +1410,22 @@ void draw_sprite(const draw_t& d, const gs_vertex_t& a, const gs_vertex_t& b)
     const int32_t n = x1 - x0 + 1;
     uint32_t last_column = 0;
     bool contiguous = true; // a 1:1 sprite: one texel column after the other
-    if (d.fst)
+    // A texel per pixel, no column wrapped (repeat and the clamps leave a
+    // range alone when they leave both its ends alone).
+    const auto first_u = static_cast<int32_t>(step(l.u, r.u, int64_t{x0} * 16 - l.x, dx) >> 4);
+    auto unwrapped = [&d](int32_t u) { return wrap(u, d.tex.tw, d.tex.wms, d.tex.minu, d.tex.maxu) == u; };
+    if (d.fst && r.u - l.u == dx && d.tex.wms <= 2 && unwrapped(first_u) && unwrapped(first_u + n - 1)) {
+        for (int32_t i = 0; i < n; ++i)
+            columns[i] = static_cast<uint32_t>(first_u + i);
+        last_column = columns[n - 1];
+    } else if (d.fst) {
         for (int32_t i = 0; i < n; ++i) {
             const auto u = static_cast<int32_t>(step(l.u, r.u, int64_t{x0 + i} * 16 - l.x, dx) >> 4);
             columns[i] = static_cast<uint32_t>(wrap(u, d.tex.tw, d.tex.wms, d.tex.minu, d.tex.maxu));
             last_column = std::max(last_column, columns[i]);
             contiguous = contiguous && columns[i] == columns[0] + static_cast<uint32_t>(i);
         }
+    }
     const uint32_t* column = columns.data();
     const bool indexed = d.tex.format == gs::PSMT8 || d.tex.format == gs::PSMT4;
     shade_table_t* shades = d.fast && d.fst && indexed ? &shade_table(d, colour) : nullptr;
