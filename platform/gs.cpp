@@ -367,7 +367,7 @@ pending_surface_t* claim(uint32_t base, uint32_t width, uint32_t bytes, uint32_t
 }
 
 // Records that pixels lo..hi of row y are to hold value.
-void defer_fill(pending_surface_t& s, int32_t y, int32_t lo, int32_t hi, uint32_t value)
+inline void defer_fill(pending_surface_t& s, int32_t y, int32_t lo, int32_t hi, uint32_t value)
 {
     pending_row_t& r = s.rows[static_cast<size_t>(y)];
     if (holds(r.top) && r.top.value == value && lo <= r.top.hi + 1 && r.top.lo <= hi + 1) {
