@@ -15,8 +15,11 @@ inline uint8_t vram_byte(uint32_t address) { return vdp_state.vram[address & 0xF
 
 inline uint16_t vram_word(uint32_t address)
 {
-    address &= 0xFFFE;
-    return uint16_t(vdp_state.vram[address] << 8 | vdp_state.vram[address + 1]);
+    uint16_t v;
+    std::memcpy(&v, vdp_state.vram + (address & 0xFFFE), 2);
+    if constexpr (std::endian::native == std::endian::little)
+        v = __builtin_bswap16(v);
+    return v;
 }
 
 // One pattern row: 8 pixels of 4 bits, pixel 0 in the top nibble.

@@ -83,9 +83,7 @@ void draw_plane(int32_t row)
 {
     constexpr bool plane_a = PlaneA;
     constexpr bool opaque = !PlaneA;
-    uint32_t& high_count = vdp_line_work.high_count[plane_a];
-    vdp_line_work_t::high_cell* const high = vdp_line_work.high[plane_a];
-    high_count = 0;
+    vdp_line_work.high_count[plane_a] = 0;
     const RowSetup s = row_setup();
     const int32_t cells = s.h40 ? 41 : 33;
 
@@ -132,6 +130,8 @@ void draw_plane(int32_t row)
     const uint32_t row_flipped = (7 - fine) << s.row_shift;
     uint8_t* const d = vdp_line_work.row + s.left - 8 + int32_t(h & 7);
 
+    vdp_line_work_t::high_cell* const high = vdp_line_work.high[plane_a];
+    uint32_t high_count = 0;
     for (int32_t i = first; i < end; ++i) {
         const uint32_t entry = vram_word(names + ((column0 + uint32_t(i)) & (width - 1)) * 2);
         const uint32_t bits = vram_pattern_row(((entry & 0x7FF) << s.pattern_shift) |
@@ -143,6 +143,7 @@ void draw_plane(int32_t row)
         else if (!(entry & 0x8000) && bits)
             put_entry_row<false>(d + 8 * i, bits, entry);
     }
+    vdp_line_work.high_count[plane_a] = high_count;
 }
 
 // The high pass of a plane: the cells its low pass kept.
