@@ -1784,29 +1784,29 @@ gs_picture gs_read_display()
     const uint32_t width = std::max((bits(synth.display1, 32, 12) + 1) / magh, 1u);
     const uint32_t height = std::max((bits(synth.display1, 44, 11) + 1) / magv, 1u);
     const uint32_t bg = static_cast<uint32_t>(synth.bgcolor & 0xFFFFFF);
-    gs_picture out{width, height, std::vector<uint32_t>(size_t{width} * height, bg | 0xFF000000u)};
     if (!bits(synth.pmode, 0, 1))
-        return out;
-    const gs_picture fb = gs_read_buffer(bits(synth.dispfb1, 0, 9) * 8192, bits(synth.dispfb1, 9, 6) * 64,
-                                         bits(synth.dispfb1, 15, 5), bits(synth.dispfb1, 32, 11),
-                                         bits(synth.dispfb1, 43, 11), width, height);
+        return {width, height, std::vector<uint32_t>(size_t{width} * height, bg | 0xFF000000u)};
+    // The frame buffer, merged in place (one picture per field: the window
+    // reads one every frame).
+    gs_picture out = gs_read_buffer(bits(synth.dispfb1, 0, 9) * 8192, bits(synth.dispfb1, 9, 6) * 64,
+                                    bits(synth.dispfb1, 15, 5), bits(synth.dispfb1, 32, 11),
+                                    bits(synth.dispfb1, 43, 11), width, height);
     const bool fixed_alpha = bits(synth.pmode, 5, 1);
     const uint32_t alp = bits(synth.pmode, 8, 8);
     if (fixed_alpha && alp == 255) {
         // The frame buffer alone.
-        for (size_t i = 0; i < out.pixels.size(); ++i)
-            out.pixels[i] = fb.pixels[i] | 0xFF000000u;
+        for (uint32_t& c : out.pixels)
+            c |= 0xFF000000u;
         return out;
     }
-    for (size_t i = 0; i < out.pixels.size(); ++i) {
-        const uint32_t c = fb.pixels[i];
+    for (uint32_t& c : out.pixels) {
         const uint32_t a = fixed_alpha ? alp : std::min((c >> 24) * 2, 255u);
         uint32_t mixed = 0xFF000000u;
         for (int k = 0; k < 3; ++k) {
             const uint32_t cv = (c >> (8 * k)) & 0xFF, bv = (bg >> (8 * k)) & 0xFF;
             mixed |= ((cv * a + bv * (255 - a)) / 255) << (8 * k);
         }
-        out.pixels[i] = mixed;
+        c = mixed;
     }
     return out;
 }
