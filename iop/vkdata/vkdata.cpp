@@ -212,7 +212,9 @@ int read_chunk_at(const vkdata_open_slot& slot, uint8_t* destination, int count,
 {
     auto& s = vkdata_state;
     const bool first = slot.position == 0;
-    const int target = static_cast<int>(slot.offset) + slot.position - (first ? 0 : 1);
+    // The table's offsets are outside data: the sum wraps as the IOP's
+    // 32-bit arithmetic does, and a position past the datafile fails the seek.
+    const int target = static_cast<int>(slot.offset + static_cast<uint32_t>(slot.position) - (first ? 0u : 1u));
     const int seek = iop::lseek(s.datafile, target, iop::IOP_SEEK_SET);
     if (seek != target) {
         if (packet)

@@ -293,11 +293,14 @@ TEST_F(VkdataDamageTest, ANameFillingItsFieldStaysInsideIt)
 
 TEST_F(VkdataDamageTest, EntriesPastTheFileFailTheirReads)
 {
-    std::vector<uint8_t> file = datafile_pack({{"short", pattern_bytes(40, 7)}, {"far", pattern_bytes(20, 8)}});
+    std::vector<uint8_t> file = datafile_pack(
+        {{"short", pattern_bytes(40, 7)}, {"far", pattern_bytes(20, 8)}, {"wrap", pattern_bytes(20, 9)}});
     auto put = [&](size_t at, uint32_t v) { std::memcpy(&file[at], &v, 4); };
     put(16 + 56, 40000);              // "short" claims more than the file holds
     put(16 + 64 + 56, 40000);
     put(16 + 64 + 60, 0x80000010);    // "far" lies where no seek reaches
+    put(16 + 128 + 56, 40000);
+    put(16 + 128 + 60, 0x7FFFFFF8);   // "wrap" crosses 2 GB once read past its start
     ASSERT_GT(load_vkdata(write_file("past.dat", file)), 0);
 
     std::vector<uint8_t> buffer(40000);
@@ -313,6 +316,7 @@ TEST_F(VkdataDamageTest, EntriesPastTheFileFailTheirReads)
         {"far", 0, 40000, -2,
          "VkDATA: ERROR: Read lseek failed! Pos = 0x80000010 Offset = 0x80000010 Ret = " + std::to_string(-EINVAL) +
              "\n"},
+        {"wrap", 16, 4, -2, "VkDATA: ERROR: Read lseek failed! Pos = 0x80000007\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.count));
