@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/cpu68k.h"
+#include "core/machine.h"
 #include "core/sched.h"
 #include "frontend/frontend.h"
 #include "sound/sound.h"
@@ -224,6 +225,13 @@ int snapshot_load()
         vdp_setup_timing();
         sched_state.line = 0;
         vdp_reset_line_events();
+        // The sound chips' clocks come from the master clock: they start
+        // again on the new one, keeping the PSG registers just loaded.
+        uint32_t psg_saved[8];
+        std::memcpy(psg_saved, psg_state.saved, sizeof psg_saved);
+        if (machine_modules.sound_reset() != 0)
+            ui_emulation_error("sound failure");
+        std::memcpy(psg_state.saved, psg_saved, sizeof psg_saved);
     }
     // The sound chips are rebuilt by replaying their registers.
     ym2612_restore_registers(p.ym2612_image);
