@@ -114,7 +114,12 @@ int run_frames(int frames)
     int done = 0;
     try {
         for (; done < frames; ++done) {
-            frame_pace();
+            // Each frame is drawn into an emptied ring and never shown: headless
+            // time moves only while the emulation waits for the display, so no
+            // vertical blank comes to present it.  The presentation is the
+            // display's own work, the same whatever the machine did.
+            frame_ring_reset();
+            frame_ring.draw = 1;
             sched_run_frame();
         }
     } catch (const EmulationError&) {
