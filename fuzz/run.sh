@@ -28,7 +28,7 @@ run_one() {
   if [[ -z $(ls -A "$corpus") ]]; then
     ZEVO_FUZZ_SEEDS="$corpus" "$exe" >"$log" 2>&1 || { echo "fuzz $name: seeds failed"; cat "$log"; return 1; }
   fi
-  if "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  if "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -reload=0 \
        -artifact_prefix="$artifacts/" "$corpus" >"$log" 2>&1; then
     local execs
     execs=$(awk '/stat::number_of_executed_units/ {print $2}' "$log")
