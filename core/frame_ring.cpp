@@ -73,7 +73,7 @@ void frame_pace()
     }
 }
 
-void frame_vsync_handler()
+void frame_vsync_present(int counter_y)
 {
     console_restore_gp();
     if (frame_ring.queued > 0 && !ui_menu_active) {
@@ -96,7 +96,7 @@ void frame_vsync_handler()
         gfx_draw_textured_sprite(b, x0 * 16, 0, tx0 * 16, ty0 * 16, x1 * 16, h * 16, (tx0 + width) * 16,
                                  (ty0 + h) * 16, 10, 0x80808080);
         if (frontend_options.frame_counter)
-            text_draw(b, &text_font_small, 0x1E0, 320 * 16, 0xE00, 50, 0xB4808080,
+            text_draw(b, &text_font_small, 0x1E0, 320 * 16, counter_y, 50, 0xB4808080,
                       console_video_mode.ntsc ? "%d/60" : "%d/50", frame_presenter.frames_per_second);
         gfx_packet_flush_irq(b);
         --frame_ring.queued;

@@ -38,6 +38,10 @@ void frame_ring_reset();
 void frame_ring_push();
 void frame_pace();
 void frame_vsync_handler();
+// The body of the vertical-blank handler: shows the next queued frame unless
+// a menu owns the display, with the frame counter (when on) at `counter_y`
+// (12.4 fixed point), and counts the blank.
+void frame_vsync_present(int counter_y);
 
 // The poll point after each emulated line: a vertical blank that is due runs
 // its handler here.  Emulated lines take no console time of their own: the

@@ -1,10 +1,14 @@
-// Memory-card persistence through the card client and the file layer.
+// Memory-card persistence through the card client and the file layer: the
+// folder, the SRAM files and what both releases' options and saved states
+// share (their formats are in card_release1.cpp and release2/card_files.cpp).
 #include "frontend/card.h"
+#include "frontend/card_internal.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "core/cart.h"
 #include "core/snapshot.h"
@@ -28,12 +32,18 @@ constexpr int mode_create = FIO_O_WRONLY | FIO_O_CREAT;
 constexpr int mode_replace = FIO_O_WRONLY | FIO_O_CREAT | FIO_O_TRUNC;
 
 constexpr uint32_t name_bound = 49;
-constexpr uint32_t state_room = SNAPSHOT_SIZE + 64; // an incompressible state grows a little
+// The room of a state's stream: an incompressible state grows a little.
+constexpr uint32_t state_room(const card_state_format& format) { return format.snapshot_size + 64; }
 // The largest file a save writes: the header, the longest stream and its
 // padding.  A load takes files up to this size, so every saved state loads.
-constexpr uint32_t state_file_max = (CARD_STATE_HEADER_SIZE + state_room + 15) & ~15u;
-constexpr uint32_t state_buffer_size = (state_file_max + 63) & ~63u;
-static_assert(state_file_max == 140480 && state_buffer_size == state_file_max);
+constexpr uint32_t state_file_max(const card_state_format& format)
+{
+    return (CARD_STATE_HEADER_SIZE + state_room(format) + 15) & ~15u;
+}
+// One working buffer serves both releases' formats (the first release's
+// snapshot is the longer).
+constexpr uint32_t state_buffer_size = (state_file_max({0, 0, SNAPSHOT_SIZE}) + 63) & ~63u;
+static_assert(state_buffer_size == 140480);
 
 // A file of the card, closed when it goes out of scope.
 class card_file {
@@ -157,8 +167,6 @@ bool ensure_folder()
     return true;
 }
 
-uint32_t on_off(uint8_t byte) { return byte != 0 ? 1 : 0; }
-
 } // namespace
 
 int32_t card_title_to_sjis(uint8_t* destination, const char* text)
@@ -199,32 +207,21 @@ int32_t card_create_save_folder()
     return result;
 }
 
-void card_load_options()
+bool card_read_options_file(uint8_t (&bytes)[CARD_OPTIONS_SIZE])
 {
     if (!card_usable())
-        return;
-    uint8_t bytes[CARD_OPTIONS_SIZE];
-    {
-        card_file file(options_path, mode_read);
-        if (!file.is_open())
-            return;
-        if (!file.read(bytes, sizeof bytes)) {
-            card_messages.error("Failed to read configuration file!", 0);
-            return;
-        }
+        return false;
+    card_file file(options_path, mode_read);
+    if (!file.is_open())
+        return false;
+    if (!file.read(bytes, sizeof bytes)) {
+        card_messages.error("Failed to read configuration file!", 0);
+        return false;
     }
-    // Every setting is an on/off word: a stray byte from the file must not
-    // leave a value that the toggles of the Options screen never reach.
-    machine_pal = bytes[2] & 1;
-    frontend_options.region_auto = on_off(bytes[2] >> 1);
-    frontend_options.default_pal = on_off(bytes[3]);
-    frontend_options.renderer = on_off(bytes[4]);
-    frontend_options.sound_on = on_off(bytes[5]);
-    frontend_options.multimode_tv = on_off(bytes[6]);
-    frontend_options.frame_counter = on_off(bytes[7]);
+    return true;
 }
 
-void card_save_options()
+void card_write_options_file(const uint8_t (&bytes)[CARD_OPTIONS_SIZE])
 {
     if (!card_usable() || !ensure_folder())
         return;
@@ -233,13 +230,6 @@ void card_save_options()
         card_messages.error("Failed to open configuration file!", 0);
         return;
     }
-    uint8_t bytes[CARD_OPTIONS_SIZE] = {};
-    bytes[2] = static_cast<uint8_t>((machine_pal & 1) | frontend_options.region_auto << 1);
-    bytes[3] = static_cast<uint8_t>(frontend_options.default_pal);
-    bytes[4] = static_cast<uint8_t>(frontend_options.renderer);
-    bytes[5] = static_cast<uint8_t>(frontend_options.sound_on);
-    bytes[6] = static_cast<uint8_t>(frontend_options.multimode_tv);
-    bytes[7] = static_cast<uint8_t>(frontend_options.frame_counter);
     if (!file.write(bytes, sizeof bytes))
         card_messages.error("Failed to write configuration file!", 0);
 }
@@ -290,7 +280,7 @@ void card_flush_sram()
         card_messages.error("Failed to write SRAM save!", 0);
 }
 
-void card_save_state()
+void card_save_state_as(const card_state_format& format)
 {
     const state_buffer buffer = begin_state_operation();
     if (!buffer)
@@ -306,14 +296,14 @@ void card_save_state()
     }
     const cart_path path = cart_file_path("mc0:/zevo/%u.zvs");
     uint8_t* header = buffer.get();
-    header[1] = CARD_STATE_VERSION;
+    header[1] = format.version;
     copy_name(header + 2, cart_info.name_domestic);
     copy_name(header + 51, cart_info.name_overseas);
-    put_le32(header + 100, SNAPSHOT_SIZE);
+    put_le32(header + 100, format.snapshot_size);
 
-    lzari_reset(machine_snapshot.bytes, SNAPSHOT_SIZE, header + CARD_STATE_HEADER_SIZE, state_room);
+    lzari_reset(machine_snapshot.bytes, format.snapshot_size, header + CARD_STATE_HEADER_SIZE, state_room(format));
     card_messages.busy("Compressing state...");
-    const int32_t n = lzari_encode(SNAPSHOT_SIZE);
+    const int32_t n = lzari_encode(format.snapshot_size);
     if (n < 0) {
         // Does not fit its room: nothing is written and the game goes on.
         card_messages.wait_x("Unable to write saved state!");
@@ -334,7 +324,9 @@ void card_save_state()
     card_messages.wait_x("Unable to write saved state!");
 }
 
-void card_load_state()
+// A state is refused before anything changes: the running game, the quick
+// slot and the card stay as they were.
+void card_load_state_as(const card_state_format& format)
 {
     const state_buffer buffer = begin_state_operation();
     if (!buffer)
@@ -348,7 +340,7 @@ void card_load_state()
         return;
     }
     const uint32_t size = entry.size;
-    if (size < CARD_STATE_HEADER_SIZE || size > state_file_max) {
+    if (size < CARD_STATE_HEADER_SIZE || size > state_file_max(format)) {
         card_messages.wait_x("Invalid saved state!");
         return;
     }
@@ -358,12 +350,29 @@ void card_load_state()
         card_messages.wait_x("Failed to read saved state!");
         return;
     }
-    if (get_le32(header + 100) != SNAPSHOT_SIZE) {
+    if (header[1] < format.oldest_version) {
+        card_messages.wait_x("Incompatible saved state!");
+        return;
+    }
+    if (get_le32(header + 100) != format.snapshot_size) {
         card_messages.wait_x("Invalid saved state!");
         return;
     }
-    lzari_reset(header + CARD_STATE_HEADER_SIZE, size - CARD_STATE_HEADER_SIZE, machine_snapshot.bytes, SNAPSHOT_SIZE);
-    lzari_decode(SNAPSHOT_SIZE);
+    // Decoded aside first: a stream cut short (a truncated file) is refused
+    // with the quick slot untouched.
+    const std::unique_ptr<uint8_t[]> decoded(new (std::nothrow) uint8_t[SNAPSHOT_SIZE]());
+    if (!decoded) {
+        card_messages.wait_x("Failed to allocate memory!");
+        return;
+    }
+    const uint32_t stream = size - CARD_STATE_HEADER_SIZE;
+    lzari_reset(header + CARD_STATE_HEADER_SIZE, stream, decoded.get(), format.snapshot_size);
+    lzari_decode(format.snapshot_size);
+    if (lzari_decode_overrun() > LZARI_LOOKAHEAD_BYTES) {
+        card_messages.wait_x("Invalid saved state!");
+        return;
+    }
+    std::memcpy(machine_snapshot.bytes, decoded.get(), SNAPSHOT_SIZE);
     snapshot_load();
     ui_quick_slot_valid = 1;
 }

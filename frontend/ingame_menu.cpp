@@ -1,7 +1,9 @@
-// The in-game menu: eight items in a window over the last game picture.
+// The in-game menu's pieces: the frozen game picture, the window and its
+// items, the items' actions, entering and leaving, and the message boxes.
 #include "frontend/ingame_menu.h"
 
 #include "core/frame_ring.h"
+#include "core/machine.h"
 #include "core/snapshot.h"
 #include "frontend/card.h"
 #include "frontend/frontend.h"
@@ -17,81 +19,18 @@ ui_ingame_state_t ui_ingame;
 
 namespace {
 
-constexpr int win_x0 = 73, win_y0 = 45, win_x1 = 250, win_y1 = 197;
-constexpr int title_bottom = 61;
+constexpr int win_x0 = 73, win_x1 = 250;
 constexpr uint32_t window_body = 0x73FFAAA6;
 constexpr uint32_t window_bar = 0x73AB726F;
 constexpr uint32_t line_renderer = 0;
 
-struct item_place {
-    int y;
-    const char* text;
-};
-constexpr item_place items[UI_INGAME_ITEMS] = {
-    {61, "Return to Game"},  {84, "Quick Save State"}, {97, "Quick Load State"}, {110, "MC Save State"},
-    {123, "MC Load State"}, {136, "MC Flush SRAM"},    {159, nullptr},            {182, "Return to Main Menu"},
-};
-
-const char* item_text(uint32_t i)
+const char* row_text(const ui_ingame_layout& l, const ui_ingame_row& row)
 {
-    if (i == UI_INGAME_RENDERER)
-        return frontend_options.renderer == line_renderer ? "Renderer: Line" : "Renderer: Cell";
-    return items[i].text;
-}
-
-void upload_game_picture()
-{
-    gfx_upload_image(&ui_packet_buffer, GS_PICTURE, FRAME_PICTURE_WIDTH, 0, 0, gs::PSMT8, frame_ring.pixels[0],
-                     FRAME_PICTURE_WIDTH, FRAME_PICTURE_HEIGHT);
-    gfx_upload_image(&ui_packet_buffer, GS_PICTURE_PALETTE, 256, 0, 0, gs::PSMCT16, frame_ring.palettes[0], 256, 1);
-}
-
-// The window animation over the game picture until it has run its course.
-void animate_window(ui_window_animation animation)
-{
-    int done;
-    do {
-        ui_draw_game_picture();
-        done = animation(win_x0, win_y0, win_x1, win_y1, window_body);
-        ui_present();
-    } while (!done);
-}
-
-// The menu with a one-line box at the top, text centred between x0 and 270.
-void draw_message(const char* text, int x0)
-{
-    gif_packet_buffer* b = &ui_packet_buffer;
-    ui_draw_ingame_menu();
-    gfx_draw_rect(b, ui_px(53), ui_px(10), ui_px(270), ui_px(35), 2, window_body);
-    gfx_draw_outline(b, ui_px(52), ui_px(9), ui_px(270), ui_px(35), 3, window_bar);
-    text_draw_centred(b, &text_font_small, ui_px(x0), ui_px(270), ui_px(14), 4, ui_colour::item, "%s", text);
-    ui_present();
-}
-
-// Performs an item; true when the menu is left.
-bool perform(uint32_t item)
-{
-    switch (item) {
-    case UI_INGAME_QUICK_SAVE:
-        snapshot_save();
-        ui_quick_slot_valid = 1;
-        break;
-    case UI_INGAME_QUICK_LOAD:
-        if (ui_quick_slot_valid)
-            snapshot_load();
-        else {
-            ui_show_error("No state in buffer.", 0);
-            ui_menu_active = 1; // the box gave the display back: the menu still owns it
-        }
-        break;
-    case UI_INGAME_CARD_SAVE: card_save_state(); break;
-    case UI_INGAME_CARD_LOAD: card_load_state(); break;
-    case UI_INGAME_FLUSH_SRAM: card_flush_sram(); break;
-    case UI_INGAME_RENDERER: frontend_options.renderer ^= 1; return false;
-    case UI_INGAME_MAIN_MENU: game_running = 0; break;
-    default: break;
-    }
-    return true;
+    if (row.text)
+        return row.text;
+    if (row.action == UI_INGAME_REGION)
+        return l.region_text();
+    return frontend_options.renderer == line_renderer ? "Renderer: Line" : "Renderer: Cell";
 }
 
 } // namespace
@@ -112,43 +51,75 @@ void ui_draw_game_picture()
                              ui_px(tx0 + width), ui_px(ty0 + lines), 1, ui_colour::picture);
 }
 
-void ui_draw_ingame_menu()
+void ui_ingame_enter()
+{
+    ui_menu_active = 1;
+    if (frontend_options.sound_on)
+        vkpcm_pause();
+    // The picture last shown (after a reset of the ring, slot 0).
+    const int slot = frame_ring.display_index;
+    gfx_upload_image(&ui_packet_buffer, GS_PICTURE, FRAME_PICTURE_WIDTH, 0, 0, gs::PSMT8, frame_ring.pixels[slot],
+                     FRAME_PICTURE_WIDTH, FRAME_PICTURE_HEIGHT);
+    gfx_upload_image(&ui_packet_buffer, GS_PICTURE_PALETTE, 256, 0, 0, gs::PSMCT16, frame_ring.palettes[slot], 256,
+                     1);
+}
+
+void ui_ingame_animate(const ui_ingame_layout& l, ui_window_animation animation)
+{
+    int done;
+    do {
+        ui_draw_game_picture();
+        done = animation(win_x0, l.top, win_x1, l.bottom, window_body);
+        ui_present();
+    } while (!done);
+}
+
+void ui_ingame_draw(const ui_ingame_layout& l)
 {
     gif_packet_buffer* b = &ui_packet_buffer;
     ui_ingame_state_t& s = ui_ingame;
     ui_draw_game_picture();
-    gfx_draw_rect(b, ui_px(win_x0), ui_px(win_y0), ui_px(win_x1), ui_px(title_bottom), 2, window_bar);
-    gfx_draw_rect(b, ui_px(win_x0), ui_px(title_bottom), ui_px(win_x1), ui_px(win_y1), 2, window_body);
-    text_draw_centred(b, &text_font_big, 0, ui_px(320), ui_px(47), 4, ui_colour::picture, "In-game Menu");
+    gfx_draw_rect(b, ui_px(win_x0), ui_px(l.top), ui_px(win_x1), ui_px(l.title_bottom), 2, window_bar);
+    gfx_draw_rect(b, ui_px(win_x0), ui_px(l.title_bottom), ui_px(win_x1), ui_px(l.bottom), 2, window_body);
+    text_draw_centred(b, &text_font_big, 0, ui_px(320), ui_px(l.title_y), 4, ui_colour::picture, "In-game Menu");
     s.pulse.advance();
     s.pulse.bounce();
-    for (uint32_t i = 0; i < UI_INGAME_ITEMS; ++i)
-        text_draw_centred(b, &text_font_small, ui_px(20), ui_px(300), ui_px(items[i].y), 4,
-                          i == s.selected ? s.pulse.colour() : ui_colour::item, "%s", item_text(i));
+    for (uint32_t i = 0; i < l.rows.size(); ++i)
+        text_draw_centred(b, &text_font_small, ui_px(20), ui_px(300), ui_px(l.rows[i].y), 4,
+                          i == s.selected ? s.pulse.colour() : ui_colour::item, "%s", row_text(l, l.rows[i]));
 }
 
-void ui_ingame_menu()
+bool ui_ingame_perform(const ui_ingame_layout& l, uint32_t item)
 {
-    ui_ingame_state_t& s = ui_ingame;
-    ui_menu_active = 1;
-    frame_ring_reset();
-    if (frontend_options.sound_on)
-        vkpcm_pause();
-    upload_game_picture();
-    animate_window(ui_window_open);
-    for (;;) {
-        ui_draw_ingame_menu();
-        const uint16_t word = pad_read_menu(), pressed = word & ~s.previous;
-        if (pressed & ps2pad::up && s.selected > 0)
-            --s.selected;
-        else if (pressed & ps2pad::down && s.selected < UI_INGAME_ITEMS - 1)
-            ++s.selected;
-        s.previous = word;
-        ui_present();
-        if (pressed & ps2pad::cross && perform(s.selected))
-            break;
+    switch (l.rows[item].action) {
+    case UI_INGAME_QUICK_SAVE:
+        snapshot_save();
+        ui_quick_slot_valid = 1;
+        break;
+    case UI_INGAME_QUICK_LOAD:
+        if (ui_quick_slot_valid)
+            snapshot_load();
+        else {
+            ui_show_error("No state in buffer.", 0);
+            ui_menu_active = 1; // the box gave the display back: the menu still owns it
+        }
+        break;
+    case UI_INGAME_CARD_SAVE: card_save_state(); break;
+    case UI_INGAME_CARD_LOAD: card_load_state(); break;
+    case UI_INGAME_FLUSH_SRAM: card_flush_sram(); break;
+    case UI_INGAME_RENDERER: frontend_options.renderer ^= 1; return false;
+    case UI_INGAME_REGION: l.step_region(); return false;
+    // The same cartridge starts over; its SRAM stays as it is in memory.
+    case UI_INGAME_SOFT_RESET: machine_reset(); break;
+    case UI_INGAME_MAIN_MENU: game_running = 0; break;
+    case UI_INGAME_RETURN: break;
     }
-    animate_window(ui_window_close);
+    return true;
+}
+
+void ui_ingame_leave(const ui_ingame_layout& l)
+{
+    ui_ingame_animate(l, ui_window_close);
     if (!game_running) {
         for (uint32_t a = 0; a <= 128; a += 2) {
             ui_draw_game_picture();
@@ -156,19 +127,45 @@ void ui_ingame_menu()
             ui_present();
         }
     }
-    s.selected = 0;
+    ui_ingame.selected = 0;
     if (frontend_options.sound_on)
         vkpcm_play();
     ui_menu_active = 0;
 }
 
-void ui_show_busy_message(const char* text) { draw_message(text, 63); }
+void ui_ingame_run(const ui_ingame_layout& l, ui_ingame_navigation navigate)
+{
+    ui_ingame_state_t& s = ui_ingame;
+    ui_ingame_enter();
+    ui_ingame_animate(l, ui_window_open);
+    for (;;) {
+        ui_ingame_draw(l);
+        const uint16_t word = pad_read_menu(), pressed = word & ~s.previous;
+        navigate(word, pressed, static_cast<uint32_t>(l.rows.size() - 1));
+        s.previous = word;
+        ui_present();
+        if (pressed & ps2pad::cross && ui_ingame_perform(l, s.selected))
+            break;
+    }
+    ui_ingame_leave(l);
+}
 
-void ui_show_message_wait_x(const char* text)
+void ui_ingame_message(const ui_ingame_layout& l, const char* text, int x0)
+{
+    gif_packet_buffer* b = &ui_packet_buffer;
+    const int top = l.box_top;
+    ui_ingame_draw(l);
+    gfx_draw_rect(b, ui_px(53), ui_px(top), ui_px(270), ui_px(top + 25), 2, window_body);
+    gfx_draw_outline(b, ui_px(52), ui_px(top - 1), ui_px(270), ui_px(top + 25), 3, window_bar);
+    text_draw_centred(b, &text_font_small, ui_px(x0), ui_px(270), ui_px(top + 4), 4, ui_colour::item, "%s", text);
+    ui_present();
+}
+
+void ui_ingame_message_wait_x(const ui_ingame_layout& l, const char* text)
 {
     ui_ingame_state_t& s = ui_ingame;
     for (;;) {
-        draw_message(text, 53);
+        ui_ingame_message(l, text, 53);
         const uint16_t word = pad_read_menu(), pressed = word & ~s.previous;
         s.previous = word;
         if (pressed & ps2pad::cross)

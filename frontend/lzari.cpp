@@ -34,6 +34,7 @@ struct lzari_state_t {
     int pending;
     uint32_t writer_byte, writer_mask;
     uint32_t reader_byte, reader_mask;
+    uint32_t reader_overrun;     // bytes the decoder read past its input
 
     int char_to_sym[N_CHAR];
     int sym_to_char[N_CHAR + 1];
@@ -88,6 +89,8 @@ int lzari_get_bit()
     if (s.reader_mask == 0) {
         s.reader_byte = static_cast<uint32_t>(lzari_get_byte()); // -1: every bit set
         s.reader_mask = 0x80;
+        if (s.reader_byte == ~0u)
+            ++s.reader_overrun;
     }
     return (s.reader_byte & s.reader_mask) != 0;
 }
@@ -416,3 +419,5 @@ void lzari_decode(uint32_t length)
             put(s.ring[(from + k) & (N - 1)]);
     }
 }
+
+uint32_t lzari_decode_overrun() { return s.reader_overrun; }

@@ -23,3 +23,10 @@ int32_t lzari_encode(uint32_t length);
 // the compressed input.  Bits past the end of the input read as 1; a damaged
 // stream gives wrong bytes, never a write outside the output.
 void lzari_decode(uint32_t length);
+
+// After a decode: how many bytes the decoder read past the end of its input.
+// The decoder reads 15 bits beyond the last bit the encoder wrote, so a whole
+// stream is read at most LZARI_LOOKAHEAD_BYTES past its end; a stream cut
+// short needs more.
+uint32_t lzari_decode_overrun();
+inline constexpr uint32_t LZARI_LOOKAHEAD_BYTES = 2;

@@ -39,9 +39,22 @@ void draw_main_menu()
                           i == m.selected ? m.pulse.colour() : ui_colour::item, "%s", menu_items[i].text);
 }
 
-// Ten lines of a text of 40-byte records moving up one pixel every third
-// frame; the text starts over once its last line has passed.
-void draw_text_lines(ui_text_scroll& s, const char* records, int lines)
+// A frame of the credits or disclaimer window without its text: the bars
+// hide the lines that scroll under them.
+void draw_text_window(const char* title)
+{
+    for (const int y : {text_y0, 200}) {
+        const int y1 = y + 16;
+        ui_draw_background_part(text_x0, y, text_x1, y1, 6);
+        gfx_draw_rect(b, ui_px(text_x0), ui_px(y), ui_px(text_x1), ui_px(y1), 7, ui_colour::bar);
+    }
+    gfx_draw_rect(b, ui_px(text_x0), ui_px(96), ui_px(text_x1), ui_px(200), 2, ui_colour::body);
+    text_draw_centred(b, &text_font_big, ui_px(20), ui_px(300), ui_px(82), 8, ui_colour::picture, "%s", title);
+}
+
+} // namespace
+
+void ui_draw_text_lines(ui_text_scroll& s, const char* records, int lines)
 {
     for (int i = 0; i < 10; ++i) {
         const int line = s.top_line + i;
@@ -60,21 +73,6 @@ void draw_text_lines(ui_text_scroll& s, const char* records, int lines)
         s.counter = 2;
     }
 }
-
-// A frame of the credits or disclaimer window without its text: the bars
-// hide the lines that scroll under them.
-void draw_text_window(const char* title)
-{
-    for (const int y : {text_y0, 200}) {
-        const int y1 = y + 16;
-        ui_draw_background_part(text_x0, y, text_x1, y1, 6);
-        gfx_draw_rect(b, ui_px(text_x0), ui_px(y), ui_px(text_x1), ui_px(y1), 7, ui_colour::bar);
-    }
-    gfx_draw_rect(b, ui_px(text_x0), ui_px(96), ui_px(text_x1), ui_px(200), 2, ui_colour::body);
-    text_draw_centred(b, &text_font_big, ui_px(20), ui_px(300), ui_px(82), 8, ui_colour::picture, "%s", title);
-}
-
-} // namespace
 
 void ui_main_menu_open() { ui_animate_window(ui_window_open, menu_x0, menu_y0, menu_x1, menu_y1, true); }
 void ui_main_menu_close() { ui_animate_window(ui_window_close, menu_x0, menu_y0, menu_x1, menu_y1, true); }
@@ -149,12 +147,10 @@ void ui_disclaimer_screen()
     ui_animate_window(ui_window_close, text_x0, text_y0, text_x1, text_y1, false);
 }
 
-void ui_draw_credits_text() { draw_text_lines(ui_main_menu_state.credits, ui_credits_text, UI_CREDITS_LINES); }
-
 uint32_t ui_draw_disclaimer_text()
 {
     ui_text_scroll& s = ui_main_menu_state.disclaimer;
-    draw_text_lines(s, ui_disclaimer_text, UI_DISCLAIMER_LINES);
+    ui_draw_text_lines(s, ui_disclaimer_text, UI_DISCLAIMER_LINES);
     if (s.top_line >= 29)
         s.reached = 1;
     return s.reached;

@@ -45,6 +45,9 @@ void ui_disclaimer_screen();
 // 29 of its lines have passed.
 void ui_draw_credits_text();
 uint32_t ui_draw_disclaimer_text();
+// Ten lines of a text of `lines` 40-byte records, moved up one pixel every
+// third frame; the text starts over once its last line has passed.
+void ui_draw_text_lines(ui_text_scroll& s, const char* records, int lines);
 
 // ---- ROM list ----
 struct ui_rom_list_screen_t {
@@ -71,6 +74,18 @@ struct ui_options_state_t {
 extern ui_options_state_t ui_options_state;
 
 void ui_options_screen();
+
+// The two region items of the Options screen (items 0 and 1): their texts
+// and what CROSS does on each.
+struct ui_options_regions {
+    const char* (*region_text)();
+    const char* (*default_text)();
+    void (*step_region)();
+    void (*step_default)();
+};
+// The Options screen with a release's region items: runs until TRIANGLE
+// saves the options and closes it.
+void ui_options_run(const ui_options_regions& regions);
 
 // ---- Memory-card browser ----
 // One listed file of the card's save folder.

@@ -1,6 +1,7 @@
 // The Options screen: seven settings, CROSS changing the highlighted one,
 // "Reposition Screen" moving the picture while CROSS is held, and the
-// options written to the card when TRIANGLE leaves the screen.
+// options written to the card when TRIANGLE leaves the screen.  The two
+// region items are each release's own (ui_options_regions).
 #include "frontend/card.h"
 #include "frontend/frontend.h"
 #include "frontend/gfx.h"
@@ -13,46 +14,26 @@ ui_options_state_t ui_options_state;
 namespace {
 
 constexpr int x0 = 70, y0 = 90, x1 = 250, y1 = 206;
-constexpr uint32_t last_item = 6, reposition_item = 5;
+constexpr uint32_t last_item = 6, region_item = 0, default_region_item = 1, reposition_item = 5;
 
 gif_packet_buffer* const b = &ui_packet_buffer;
 
-const char* region_text()
-{
-    if (frontend_options.region_auto)
-        return "Region: AUTO";
-    return machine_pal ? "Region: PAL" : "Region: NTSC";
-}
-
-// The word each on/off item toggles (none for the region and the screen).
+// The word each on/off item toggles (none for the regions and the screen).
 uint32_t* item_word(uint32_t item)
 {
     frontend_options_t& o = frontend_options;
-    uint32_t* const words[] = {nullptr, &o.default_pal, &o.renderer, &o.sound_on, &o.multimode_tv, nullptr,
+    uint32_t* const words[] = {nullptr, nullptr, &o.renderer, &o.sound_on, &o.multimode_tv, nullptr,
                                &o.frame_counter};
     return words[item];
 }
 
-// PAL -> NTSC -> AUTO -> PAL.
-void cycle_region()
-{
-    if (frontend_options.region_auto) {
-        frontend_options.region_auto = 0;
-        machine_pal = 1;
-    } else if (machine_pal) {
-        machine_pal = 0;
-    } else {
-        frontend_options.region_auto = 1;
-    }
-}
-
-void draw_options()
+void draw_options(const ui_options_regions& regions)
 {
     ui_options_state_t& s = ui_options_state;
     const frontend_options_t& o = frontend_options;
     const char* const texts[] = {
-        region_text(),
-        o.default_pal ? "Default Region: PAL" : "Default Region: NTSC",
+        regions.region_text(),
+        regions.default_text(),
         o.renderer ? "Renderer: Cell" : "Renderer: Line",
         o.sound_on ? "Sound: On" : "Sound: Off",
         o.multimode_tv ? "MultiMode TV: Yes" : "MultiMode TV: No",
@@ -73,7 +54,7 @@ void draw_options()
 
 } // namespace
 
-void ui_options_screen()
+void ui_options_run(const ui_options_regions& regions)
 {
     ui_options_state_t& s = ui_options_state;
     s.pulse.start();
@@ -94,12 +75,14 @@ void ui_options_screen()
             return;
         }
         if (pressed & ps2pad::cross) {
-            if (s.cursor == 0)
-                cycle_region();
+            if (s.cursor == region_item)
+                regions.step_region();
+            else if (s.cursor == default_region_item)
+                regions.step_default();
             else if (uint32_t* setting = item_word(s.cursor))
                 *setting ^= 1;
         }
-        draw_options();
+        draw_options(regions);
         ui_present();
     }
 }

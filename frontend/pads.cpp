@@ -21,18 +21,6 @@ uint16_t pressed(const unsigned char* report)
 
 bool answered_state(int state) { return (state & 2) != 0; } // 2, 3, 6 or 7
 
-void map_buttons(uint16_t word, uint32_t* flags)
-{
-    flags[PAD_A] = (word & ps2pad::square) != 0;
-    flags[PAD_B] = (word & ps2pad::cross) != 0;
-    flags[PAD_C] = (word & ps2pad::circle) != 0;
-    flags[PAD_UP] = (word & ps2pad::up) != 0;
-    flags[PAD_DOWN] = (word & ps2pad::down) != 0;
-    flags[PAD_LEFT] = (word & ps2pad::left) != 0;
-    flags[PAD_RIGHT] = (word & ps2pad::right) != 0;
-    flags[PAD_START] = (word & ps2pad::start) != 0;
-}
-
 // An analog pad's left stick adds directions; it never takes one away.
 void map_stick(const unsigned char* report, uint32_t* flags)
 {
@@ -61,7 +49,7 @@ int pad_open_port(int port, int slot, void* buffer)
     return 0;
 }
 
-void pad_ingame_input()
+void pad_ingame_map(std::span<const pad_button_map> buttons, bool (*ready)(int state))
 {
     auto& p = pad_input;
     pad_state = {};
@@ -71,14 +59,16 @@ void pad_ingame_input()
         unsigned char* report = p.report[port];
         padRead(port, 0, report);
         const uint16_t word = pressed(report);
-        map_buttons(word, pad_state.pad[port]);
+        uint32_t* flags = pad_state.pad[port];
+        for (const pad_button_map& m : buttons)
+            flags[m.button] = (word & m.ps2) != 0;
         if (port == 0 && (word & ps2pad::select))
             ui_ingame_menu();
-        map_stick(report, pad_state.pad[port]);
+        map_stick(report, flags);
     }
     for (int port = 0; port < PAD_PORTS; ++port) {
-        if (padGetState(port, 0) == PAD_STATE_STABLE) {
-            // A pad that has just become stable is read from the next frame on.
+        if (ready(padGetState(port, 0))) {
+            // A pad that has just become ready is read from the next frame on.
             if (!p.ready[port])
                 gfx_wait_vsync(1);
             p.ready[port] = 1;

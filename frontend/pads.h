@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "platform/pad.h"
 
@@ -26,6 +27,18 @@ int pad_open_port(int port, int slot, void* buffer);
 // Once per emulated frame: pad_state from the ports that were ready, the
 // in-game menu on SELECT, then the ports' readiness for the next frame.
 void pad_ingame_input();
+
+// One emulated button and the PlayStation 2 button (bit of the pressed word)
+// that drives it.
+struct pad_button_map {
+    uint16_t ps2;
+    int button;   // pad_button
+};
+// The body of pad_ingame_input for a release's button table and its rule of
+// a ready pad state: clears pad_state, maps the ports found ready at the
+// previous frame (the left stick of an analog pad adding directions), opens
+// the in-game menu on SELECT of port 0, then judges each port's readiness.
+void pad_ingame_map(std::span<const pad_button_map> buttons, bool (*ready)(int state));
 
 // The in-game menu (returns when the player goes back to the game or has
 // ended it).

@@ -179,10 +179,10 @@ void ui_fade_from_white()
     }
 }
 
-uint16_t pad_read_menu()
+uint16_t pad_read_menu_when(bool ready)
 {
     ui_screen_state_t& s = ui_screen;
-    if (padGetState(0, 0) != PAD_STATE_STABLE) {
+    if (!ready) {
         s.pad_menu_ready = 0;
         return s.menu_pad_word = 0;
     }

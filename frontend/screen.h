@@ -102,6 +102,9 @@ void ui_fade_from_white();
 // adds directions on an analog pad), or 0 while the pad is not stable.  A pad
 // that has just become stable is read one vertical blank later.
 uint16_t pad_read_menu();
+// The body of pad_read_menu once the pad's state is judged: `ready` tells
+// whether the pad in port 0 counts as ready (each release has its rule).
+uint16_t pad_read_menu_when(bool ready);
 
 // Moves the display of the output in use one step by the first of LEFT,
 // RIGHT, UP, DOWN held in `word`, each offset kept within 0..255 (a move past

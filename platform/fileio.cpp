@@ -224,6 +224,11 @@ int clamp_result(ssize_t r) { return r < 0 ? -errno : static_cast<int>(r); }
 int fioOpen(const char* name, int mode)
 {
     platform_trace("fioOpen", name, mode);
+    return fio_iop_open(name, mode);
+}
+
+int fio_iop_open(const char* name, int mode)
+{
     device_entry* device = nullptr;
     std::string_view rest;
     if (const int r = split(name, device, rest); r < 0)

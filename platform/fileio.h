@@ -52,6 +52,10 @@ int fioRead(int fd, void* buffer, int size);
 int fioWrite(int fd, const void* buffer, int size);
 int fioLseek(int fd, int offset, int whence);
 int fioMkdir(const char* name);
+// The same open as the IOP's own code makes it (the module loader reading a
+// module, a driver opening its file): it does not pass the trace of the
+// program's calls (platform/trace.h).
+int fio_iop_open(const char* name, int mode);
 
 // A device served by code rather than a host folder.  `name` is the path
 // after the device prefix, exactly as given.  open returns a handle of the

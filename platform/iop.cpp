@@ -20,6 +20,7 @@
 #include "platform/iop_memory.h"
 #include "platform/iop_services.h"
 #include "platform/sif.h"
+#include "platform/trace.h"
 
 using iop::iop_device;
 using iop::iop_file;
@@ -194,7 +195,7 @@ int ioman_remove(const char* name)
 
 int ioman_open(const char* name, int mode)
 {
-    const int fd = fioOpen(name, mode);
+    const int fd = fio_iop_open(name, mode);
     if (fd > 0)
         iop_state.open_fds.push_back(fd);
     return fd;
@@ -281,7 +282,7 @@ int load_rom_module(std::string_view name)
 std::vector<char> read_module_file(const char* path, int& error)
 {
     std::vector<char> bytes;
-    const int fd = fioOpen(path, FIO_O_RDONLY);
+    const int fd = fio_iop_open(path, FIO_O_RDONLY);
     if (fd < 0) {
         error = fd;
         return bytes;
@@ -325,8 +326,9 @@ bool map_module(loaded_module& m, const std::vector<char>& bytes)
 
 const iop::iop_imports& iop_module_imports() { return imports; }
 
-int SifIopReset(const char*, int)
+int SifIopReset(const char* image, int mode)
 {
+    platform_trace("SifIopReset", image, mode);
     auto& s = iop_state;
     // First everything that points into module code or data, then the code.
     for (auto& d : s.devices)
@@ -346,6 +348,11 @@ int SifIopReset(const char*, int)
 
 int SifLoadModule(const char* path, int argument_length, const char* arguments)
 {
+    if (platform_tracing()) {
+        const bool block = arguments != nullptr && argument_length > 0;
+        platform_trace("SifLoadModule", path, argument_length,
+                       block ? std::string(arguments, static_cast<size_t>(argument_length)) : std::string());
+    }
     if (path == nullptr || argument_length < 0 || (argument_length > 0 && arguments == nullptr))
         return -EINVAL;
     const std::string_view p(path);

@@ -24,6 +24,7 @@ struct sif_state_t {
     uint32_t next_dma_id = 1;
     std::vector<sif_rpc_call>* trace = nullptr;
     uint32_t failing_binds = 0;  // server id whose binds fail (0: none)
+    uint32_t withheld = 0;       // server id that binds do not find (0: none)
 };
 sif_state_t sif_state;
 
@@ -53,6 +54,8 @@ void sif_trace_calls(std::vector<sif_rpc_call>* trace) { sif_state.trace = trace
 
 void sif_host_fail_binds(uint32_t server_id) { sif_state.failing_binds = server_id; }
 
+void sif_host_withhold_server(uint32_t server_id) { sif_state.withheld = server_id; }
+
 int SifBindRpc(sif_rpc_client* client, uint32_t server_id, int mode)
 {
     platform_trace("SifBindRpc", server_id, mode);
@@ -61,7 +64,8 @@ int SifBindRpc(sif_rpc_client* client, uint32_t server_id, int mode)
         (sif_state.failing_binds != 0 && server_id == sif_state.failing_binds))
         return sif_error;
     client->server_id = server_id;
-    client->server = find_server(server_id);
+    const bool withheld = sif_state.withheld != 0 && server_id == sif_state.withheld;
+    client->server = withheld ? nullptr : find_server(server_id);
     return 0;
 }
 

@@ -51,6 +51,10 @@ void sif_trace_calls(std::vector<sif_rpc_call>* trace);
 // Host side: every bind to this server id fails (0: none), as it would with
 // the SIF's command channel down; for tests of how the program reports it.
 void sif_host_fail_binds(uint32_t server_id);
+// Host side: binds to this server id (0: none) find no server, as with a
+// module whose server never comes up; they succeed and the client keeps
+// waiting.  Withholding another id, or 0, lets the server be found again.
+void sif_host_withhold_server(uint32_t server_id);
 
 // IOP side: registers a server with its buffer; a later registration of the
 // same id replaces it.  Negative for a null function or buffer.

@@ -38,3 +38,14 @@ extern uint32_t region_default;
 // automatic choice from the default region; `current` when it declares none
 // that is recognised.
 uint32_t region_choose(uint32_t current, uint32_t preferred, bool japan, bool usa, bool europe);
+
+// ---- Menus and pads ----
+// A PlayStation 2 pad counts as ready in state 6 (stable) or 2.
+bool pad_state_ready(int state);
+// The Region item of the Options screen and the in-game menu: with the
+// automatic choice off, Japan -> USA -> Europe, then the automatic choice on
+// (the region stays Europe); from there Japan again.
+void region_step();
+// "Region: Japan", "Region: INVALID", "Region: USA", "Region: Europe" by
+// region_code, or "Region: Auto" while the automatic choice is on.
+const char* region_text();

@@ -32,7 +32,11 @@
     .ascii  "ZEVO TEST PROGRAM                               " | 0x150
     .ascii  "GM 00000000-00"            | 0x180 kind and product code
     .word   0                           | 0x18E checksum
+#ifdef ZEVO_SIX_BUTTON_PAD
+    .ascii  "J6              "          | 0x190 I/O support: a six-button pad
+#else
     .ascii  "J               "          | 0x190 I/O support
+#endif
     .long   0, __rom_end - 1            | 0x1A0 ROM range
     .long   0xFF0000, 0xFFFFFF          | 0x1A8 RAM range
     .ascii  "            "              | 0x1B0 no SRAM

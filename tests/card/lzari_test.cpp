@@ -151,4 +151,23 @@ TEST(Lzari, DamagedStreamsStayInsideTheirBuffers)
     decode({}, 1000);
 }
 
+// A whole stream is read within its look-ahead past its end; a stream cut
+// short is read further, which is how a truncated saved state shows.  (The
+// last byte may hold only the encoder's closing bits: cuts start at two.)
+TEST(Lzari, CutStreamsReadPastTheirEnd)
+{
+    const bytes inputs[] = {{'a', 'b', 'c'}, bytes(100, ' '), card_test::text_block(20000), random_block(5000, 1),
+                            bytes(140292, 0), random_block(70000, 2)};
+    for (const bytes& in : inputs) {
+        const bytes stream = encode(in);
+        const auto length = static_cast<uint32_t>(in.size());
+        decode(stream, length);
+        EXPECT_LE(lzari_decode_overrun(), LZARI_LOOKAHEAD_BYTES) << in.size() << " bytes in " << stream.size();
+        for (size_t cut = 2; cut < 6 && cut < stream.size(); ++cut) {
+            decode(bytes(stream.begin(), stream.end() - static_cast<ptrdiff_t>(cut)), length);
+            EXPECT_GT(lzari_decode_overrun(), LZARI_LOOKAHEAD_BYTES) << in.size() << " bytes less " << cut;
+        }
+    }
+}
+
 } // namespace

@@ -18,7 +18,7 @@
 #include "frontend/lzari.h"
 #include "frontend/video.h"
 #include "platform/ee_kernel.h"
-#include "tests/card/card_fixture.h"
+#include "tests/card/state_fixture.h"
 #include "tests/core/cart_fixture.h"
 #include "vdp/vdp.h"
 #include "z80/cpuz80.h"
@@ -53,63 +53,7 @@ int32_t compressed_length()
     return lzari_encode(SNAPSHOT_SIZE);
 }
 
-class CardState : public card_fixture {
-public:
-    void SetUp() override
-    {
-        card_fixture::SetUp();
-        ee_host.output = ee_display_output::headless;
-        ee_host.png_interval = 0;
-        ee_host.region_letter = 'A';
-        ee_kernel_reset();
-        console_init_video();
-        frame_ring_reset();
-    }
-    void TearDown() override
-    {
-        cart_.reset();
-        card_fixture::TearDown();
-    }
-
-    bool start(const std::string& path)
-    {
-        const bytes image = read_file(path);
-        if (image.empty())
-            return false;
-        cart_.emplace(image);
-        return true;
-    }
-    bool start_demo() { return start(std::string(ZEVO_TESTROMS) + "/demo.bin"); }
-    std::string state_name() const { return std::to_string(cart_info.checksum) + ".zvs"; }
-
-    // Runs n frames and returns the shown part of each frame's picture (the
-    // line renderer leaves 8 rows above it and 16 or 48 columns left of it)
-    // with its palette.
-    static std::vector<bytes> run_frames(int n, bool draw = true)
-    {
-        std::vector<bytes> pictures;
-        for (int i = 0; i < n; ++i) {
-            frame_ring.draw = draw ? 1 : 0;
-            sched_run_frame();
-            if (!draw)
-                continue;
-            const int slot = (frame_ring.write_index + FRAME_RING_SLOTS - 1) % FRAME_RING_SLOTS;
-            const bool wide = vdp_state.regs[12] & 1;
-            const uint32_t left = wide ? 16 : 48, width = wide ? 320 : 256;
-            bytes picture;
-            for (uint32_t y = 8; y < 8 + vdp_timing.visible_lines; ++y) {
-                const uint8_t* row = frame_ring.pixels[slot] + y * FRAME_PICTURE_WIDTH + left;
-                picture.insert(picture.end(), row, row + width);
-            }
-            const auto* palette = reinterpret_cast<const uint8_t*>(frame_ring.palettes[slot]);
-            picture.insert(picture.end(), palette, palette + 512);
-            pictures.push_back(std::move(picture));
-        }
-        return pictures;
-    }
-
-    std::optional<zevo_test::started_image> cart_;
-};
+using CardState = state_fixture;
 
 #define START_DEMO_OR_SKIP()                                                                                           \
     if (!start_demo())                                                                                                 \
@@ -220,6 +164,7 @@ TEST_F(CardState, RefusedStatesChangeNothing)
         {"shorter than its header", [](bytes b) { b.resize(60); return b; }, "wait: Invalid saved state!"},
         {"one byte short of its header", [](bytes b) { b.resize(111); return b; }, "wait: Invalid saved state!"},
         {"larger than any state", [](bytes b) { b.resize(140496, 0); return b; }, "wait: Invalid saved state!"},
+        {"its stream cut short", [](bytes b) { b.resize(b.size() - 64); return b; }, "wait: Invalid saved state!"},
     };
     run_frames(5, false);
     for (const auto& c : cases) {

@@ -5,12 +5,30 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "display/display_support.h"
 #include "frontend/frontend.h"
+#include "frontend/pads.h"
+#include "platform/ee_memory.h"
 #include "platform/ee_kernel.h"
 #include "platform/pad.h"
+#include "platform/trace.h"
+
+// A traced call as gtest prints it: name(arg, ...), each argument quoted,
+// zero bytes shown as \0.
+inline void PrintTo(const platform_call& call, std::ostream* out)
+{
+    *out << call.name << "(";
+    for (size_t i = 0; i < call.args.size(); ++i) {
+        *out << (i ? ", \"" : "\"");
+        for (const char c : call.args[i])
+            *out << (c != 0 ? std::string(1, c) : std::string("\\0"));
+        *out << "\"";
+    }
+    *out << ")";
+}
 
 namespace console_test {
 
@@ -31,6 +49,16 @@ inline void power_on(const std::string& script = "", char region = 'A')
     ee_host.end_after_vblanks = 0;
     ee_host.last_box.clear();
     ee_host.boxes_shown = 0;
+}
+
+// Opens both pad ports as start-up does, each on its buffer for good.
+inline void open_pad_ports()
+{
+    static void* buffers[PAD_PORTS] = {ee_alloc(PAD_BUFFER_SIZE, PAD_BUFFER_ALIGNMENT),
+                                       ee_alloc(PAD_BUFFER_SIZE, PAD_BUFFER_ALIGNMENT)};
+    padInit(0);
+    for (int port = 0; port < PAD_PORTS; ++port)
+        pad_open_port(port, 0, buffers[port]);
 }
 
 inline void power_off()

@@ -7,7 +7,6 @@
 
 #include "console_support.h"
 #include "frontend/pads.h"
-#include "platform/ee_memory.h"
 #include "platform/trace.h"
 
 using namespace console_test;
@@ -29,11 +28,7 @@ protected:
     {
         power_on(script);
         pad_input = {};
-        static unsigned char* buffers[2] = {static_cast<unsigned char*>(ee_alloc(PAD_BUFFER_SIZE, PAD_BUFFER_ALIGNMENT)),
-                                            static_cast<unsigned char*>(ee_alloc(PAD_BUFFER_SIZE, PAD_BUFFER_ALIGNMENT))};
-        padInit(0);
-        for (int port = 0; port < PAD_PORTS; ++port)
-            pad_open_port(port, 0, buffers[port]);
+        open_pad_ports();
     }
 
     // The first release's eight buttons of pad i; it never sets X, Y, Z or Mode.

@@ -23,7 +23,7 @@
 #include "z80/z80.h"
 
 using namespace zevo_test;
-namespace at = snapshot_layout;
+using at = snapshot_layout;
 
 namespace {
 

@@ -20,20 +20,6 @@ using namespace screens_test;
 
 namespace {
 
-// The menu reads the pad from the end of its opening animation on; presses
-// in the scripts start well after it, 4 blanks apart.
-constexpr int first_press = 60;
-
-std::string presses(const std::vector<std::string>& buttons, int from = first_press)
-{
-    std::string script;
-    for (const std::string& b : buttons) {
-        script += (script.empty() ? "" : ",") + std::to_string(from) + ":" + b;
-        from += 4;
-    }
-    return script;
-}
-
 class IngameMenu : public ScreenTest {
 protected:
     void SetUp() override
@@ -78,9 +64,9 @@ TEST_F(IngameMenu, SelectionStopsAtTheFirstAndLastItems)
         {{}, 0}, {{"UP"}, 0}, {{"DOWN"}, 1}, {{"DOWN", "DOWN", "UP"}, 1}, {eight_downs, 7}, {down_then_up, 6},
     };
     for (const Case& c : cases) {
-        open(presses(c.buttons), first_press + 4 * 10);
+        open(ingame_presses(c.buttons), ingame_first_press + 4 * 10);
         EXPECT_FALSE(left());
-        EXPECT_EQ(ui_ingame.selected, c.selected) << presses(c.buttons);
+        EXPECT_EQ(ui_ingame.selected, c.selected) << ingame_presses(c.buttons);
         EXPECT_EQ(ui_menu_active, 1u) << "the menu owns the display while it is open";
     }
 }
@@ -109,7 +95,7 @@ TEST_F(IngameMenu, ItemActions)
         {"main menu", {"UP", "DOWN", "DOWN", "DOWN", "DOWN", "DOWN", "DOWN", "DOWN", "CROSS"}, 0, true, "", 0, 0, 0},
     };
     for (const Case& c : cases) {
-        open(presses(c.buttons), 600);
+        open(ingame_presses(c.buttons), 600);
         mark(0x11);
         snapshot_save();
         mark(0x22);
@@ -131,12 +117,12 @@ TEST_F(IngameMenu, ItemActions)
 
 TEST_F(IngameMenu, QuickSaveThenLoadInALaterOpening)
 {
-    open(presses({"DOWN", "CROSS"}), 600);
+    open(ingame_presses({"DOWN", "CROSS"}), 600);
     zevo_test::write68k(1, 0xFF0000, 0x33);
     EXPECT_TRUE(left());
     zevo_test::write68k(1, 0xFF0000, 0x44);
     ee_host.end_after_vblanks = blanks() + 400;
-    drive_pad(presses({"DOWN", "DOWN", "CROSS"}, static_cast<int>(blanks()) + first_press));
+    drive_pad(ingame_presses({"DOWN", "DOWN", "CROSS"}, static_cast<int>(blanks()) + ingame_first_press));
     EXPECT_TRUE(left());
     EXPECT_EQ(zevo_test::read68k(1, 0xFF0000), 0x33u);
 }
@@ -163,7 +149,7 @@ TEST_F(IngameMenu, WaitingBoxOpenedWithCrossHeldWaitsForANewPress)
 TEST_F(IngameMenu, SoundOffSendsNeitherPauseNorPlay)
 {
     for (const uint32_t sound : {0u, 1u}) {
-        open(presses({"CROSS"}), 600);
+        open(ingame_presses({"CROSS"}), 600);
         frontend_options.sound_on = sound;
         iop_memory_reset();
         SifInitRpc(0);
@@ -202,7 +188,7 @@ TEST_F(IngameMenu, MenuOverTheFrozenPicture)
         {"ingame_cell_40_v30", 1, true, 240},
     };
     for (const Case& c : cases) {
-        open("", first_press + 10); // the highlight well lit
+        open("", ingame_first_press + 10); // the highlight well lit
         frontend_options.renderer = c.renderer;
         vdp_state.regs[12] = c.wide ? 0x81 : 0x00;
         vdp_timing.visible_lines = c.lines;

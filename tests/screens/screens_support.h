@@ -172,6 +172,20 @@ protected:
     }
 };
 
+// The in-game menu reads the pad from the end of its opening animation on;
+// presses in the scripts start well after it, 4 blanks apart.
+inline constexpr int ingame_first_press = 60;
+
+inline std::string ingame_presses(const std::vector<std::string>& buttons, int from = ingame_first_press)
+{
+    std::string script;
+    for (const std::string& b : buttons) {
+        script += (script.empty() ? "" : ",") + std::to_string(from) + ":" + b;
+        from += 4;
+    }
+    return script;
+}
+
 // A flat rectangle as gfx_draw_rect emits it (12.4 values) with its colour.
 struct rect {
     int x0, y0, x1, y1;

@@ -1,0 +1,55 @@
+// The second release's saved-state files: the versioned header, the LZARI
+// stream and the snapshot with its region byte, loaded into the running
+// game, which then runs a frame.
+#include <cstdlib>
+
+#include "core/cart.h"
+#include "fuzz/card_host.h"
+#include "fuzz/saved_machines.h"
+#include "release2/release2.h"
+
+namespace fuzz {
+
+namespace {
+
+std::filesystem::path state_file() { return card_folder() / "zevo" / (std::to_string(cart_info.checksum) + ".zvs"); }
+
+} // namespace
+
+std::vector<bytes> seeds()
+{
+    start_card();
+    std::vector<bytes> out;
+    uint32_t region = 0;
+    for_each_saved_machine([&](const bytes&) {
+        region_code = region;
+        region = region == 3 ? 0 : region + 1;
+        card_save_state();
+        out.push_back(read_file(state_file()));
+    });
+    return out;
+}
+
+void start()
+{
+    start_console();
+    start_card();
+    host_cartridge();
+}
+
+void run(const uint8_t* data, size_t size)
+{
+    region_code = 0;
+    start_image(host_cartridge().data(), host_cartridge().size());
+    write_file(state_file(), data, size);
+    try {
+        card_load_state();
+    } catch (const EmulationError&) {
+        return;
+    }
+    if (region_code > 3)
+        std::abort();
+    run_frames(1);
+}
+
+} // namespace fuzz
