@@ -28,7 +28,7 @@ void patch(bytes& out, uint32_t offset, std::initializer_list<uint8_t> values)
 
 std::vector<bytes> seeds()
 {
-    namespace at = snapshot_layout;
+    using at = snapshot_layout;
     for_each_saved_machine(keep_base);
     std::vector<bytes> out;
     for (size_t i = 0; i <= bases.size(); ++i)
