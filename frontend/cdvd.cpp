@@ -72,18 +72,21 @@ int cdvd_find_file(const char* path, cdvd_toc_entry* entry)
     return word0();
 }
 
-int cdvd_get_dir(const char* path, const char* filter, cdvd_toc_entry* table, int max)
+int cdvd_start_listing(const char* path, int path_at, const char* filter)
 {
-    if (!cdvd_state.initialised)
-        return -1;
-    std::strncpy(reinterpret_cast<char*>(buffer()), path, path_field);
+    char* request = reinterpret_cast<char*>(buffer());
+    const size_t room = static_cast<size_t>(path_field - path_at);
+    std::strncpy(request + path_at, path, room);
+    if (path_at > 0)
+        request[path_field - 1] = 0; // a path that fills its field keeps its terminator
     if (filter != nullptr)
-        std::strncpy(reinterpret_cast<char*>(buffer()) + path_field, filter, filter_field);
+        std::strncpy(request + path_field, filter, filter_field);
     else
         std::memset(buffer() + path_field, 0, 4);
-    const int total = call(CDVD_LIST, path_field + filter_field, 4);
-    return cdvd_fetch_listing(total, table, max);
+    return call(CDVD_LIST, path_field + filter_field, 4);
 }
+
+void cdvd_set_request_word(int32_t value) { set_word0(value); }
 
 int cdvd_fetch_listing(int total, cdvd_toc_entry* table, int max)
 {

@@ -38,6 +38,14 @@ int cdvd_request_4();
 int cdvd_request_5();
 int cdvd_request_6(int value);
 
+// Starts a folder listing (function 2): the path from byte path_at of the
+// request (what lies before it is the caller's), the filter at byte 1024 or a
+// zero word for none.  The module's count of matching entries, -1 when the
+// call does not go through.
+int cdvd_start_listing(const char* path, int path_at, const char* filter);
+// Word 0 of the next request.
+void cdvd_set_request_word(int32_t value);
+
 // The chunks of a listing that the module has started with total entries, at
 // most max of them into table: the number of entries placed.  Each chunk
 // counts as at most 128 entries, a chunk of none (or a negative count) ends

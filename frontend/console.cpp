@@ -7,7 +7,6 @@
 #include "frontend/frontend.h"
 #include "frontend/music.h"
 #include "frontend/pads.h"
-#include "frontend/rom_list.h"
 #include "frontend/video.h"
 #include "platform/ee_kernel.h"
 #include "platform/ee_memory.h"
@@ -47,39 +46,43 @@ constexpr iop_module_row iop_modules[] = {
 };
 static_assert(std::size(iop_modules) == 9);
 
-// Every load attempt, a failed one included, is followed by a cache flush.
-bool load_module(const char* path, const iop_module_row& row)
+bool load_module(const char* path, const iop_module_row& row, void (*after_each)())
 {
     const bool loaded = SifLoadModule(path, row.argument_length, row.argument) >= 0;
-    console_flush_cache();
+    if (after_each != nullptr)
+        after_each();
     return loaded;
 }
 
 } // namespace
 
-void console_load_modules()
+void console_load_module_list(void (*after_each)())
 {
     for (const iop_module_row& row : iop_modules) {
-        if (load_module(row.path, row))
+        if (load_module(row.path, row, after_each))
             continue;
-        if (row.fallback == nullptr || !load_module(row.fallback, row))
+        if (row.fallback == nullptr || !load_module(row.fallback, row, after_each))
             ui_show_error(row.failure, 1);
     }
 }
 
-int console_init()
+int console_start_display(uint32_t expected_zeros)
 {
     ui_menu_active = 1; // a front-end screen owns the display from power-on
     SifInitRpc(0);
     SifIopReset("", 0); // the console's own default image
     SifInitRpc(0);
-    datafile_expected_zeros = datafile_shipped_zeros();
+    datafile_expected_zeros = expected_zeros;
     // DMA and vector unit reset, the output mode of the console's region, the
     // frame buffers, vertical-blank handler, packet buffer, frame ring, fonts.
-    console.pal = console_init_video() == 3 ? 1 : 0;
-    frontend_options.default_pal = console.pal;
+    const int region = console_init_video();
+    console.pal = region == 3 ? 1 : 0;
     ui_display_ready = 1; // from here on an error box can draw
+    return region;
+}
 
+void console_start_services()
+{
     console_load_modules();
     padInit(0);
     for (int port = 0; port < 2; ++port) {
@@ -94,8 +97,6 @@ int console_init()
         ui_show_error("CDVD Error!\n", 1);
     datafile_load_pictures();
     datafile_load_texts();
-    ui_build_rom_list();
-    return 0;
 }
 
 void console_vu0_reset()

@@ -18,6 +18,19 @@ inline uint32_t& console_pal = console.pal;
 int console_init();
 // Loads the IOP modules in their order, each failure a fatal error box.
 void console_load_modules();
+// The steps of start-up that both releases take, in this order:
+// - the IOP rebooted, the datafile's expected count of zero bytes set, and
+//   the display up in the output mode of the console's region (console_pal
+//   set); returns console_region's answer;
+// - the IOP modules (console_load_modules), the pads, the datafile checked,
+//   the card and CD/DVD clients bound, the menu pictures and texts loaded.
+// What is left to each release's console_init: its default region and the
+// first listing of the ROM folder.
+int console_start_display(uint32_t expected_zeros);
+void console_start_services();
+// The nine modules in load order, each failure a fatal error box; after_each
+// (when given) runs after every load attempt, a failed one included.
+void console_load_module_list(void (*after_each)());
 // Resets vector unit 0.
 void console_vu0_reset();
 // Writes the data cache back to memory.

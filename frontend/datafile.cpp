@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "datafile_zeros.h"
 #include "frontend/frontend.h"
 #include "platform/ee_memory.h"
 #include "platform/fileio.h"
@@ -16,10 +15,6 @@ char ui_disclaimer_text[ui_disclaimer_capacity];
 
 namespace {
 
-constexpr uint32_t background_width = 320;
-constexpr uint32_t background_height = 240;
-constexpr int background_bytes = sizeof(iif_image) + background_width * background_height * 4;
-
 // The size of an open file by seeking to its end; the position goes back to 0.
 int file_size(int fd)
 {
@@ -29,8 +24,6 @@ int file_size(int fd)
 }
 
 }  // namespace
-
-uint32_t datafile_shipped_zeros() { return datafile_built_zeros; }
 
 uint32_t datafile_count_zeros(const uint8_t* bytes, int32_t length)
 {
@@ -64,38 +57,40 @@ void datafile_check()
         ui_show_error("Datafile is damaged\n", 1);
 }
 
-// Only a whole 320x240 IIF1 picture counts as loaded: the flag is set once it
-// has been read and checked.
-void datafile_load_pictures()
+iif_image* datafile_read_picture(const char* entry, uint32_t width, uint32_t height, const char* failed)
 {
-    static constexpr const char* failed = "Failed to read background bitmap!\n";
-    const int fd = fioOpen("vkdata:zevobg.iif", FIO_O_RDONLY);
+    const int fd = fioOpen(entry, FIO_O_RDONLY);
     if (fd < 0) {
         ui_show_error(failed, 1);
-        return;
+        return nullptr;
     }
     const int size = file_size(fd);
-    if (size < background_bytes) {
+    if (size < static_cast<int>(sizeof(iif_image) + width * height * 4)) {
         fioClose(fd);
         ui_show_error(failed, 1);
-        return;
+        return nullptr;
     }
     auto* picture = static_cast<iif_image*>(ee_alloc(static_cast<size_t>(size), 16));
     if (picture == nullptr) {
         fioClose(fd);
         ui_show_error("Failed to allocate memory!\n", 1);
-        return;
+        return nullptr;
     }
     const int got = fioRead(fd, picture, size);
     fioClose(fd);
-    if (got != size || std::memcmp(picture->magic, "IIF1", 4) != 0 || picture->width != background_width ||
-        picture->height != background_height) {
+    if (got != size || std::memcmp(picture->magic, "IIF1", 4) != 0 || picture->width != width ||
+        picture->height != height) {
         ee_free(picture);
         ui_show_error(failed, 1);
-        return;
+        return nullptr;
     }
-    ui_background.picture = picture;
-    ui_background.loaded = 1;
+    return picture;
+}
+
+void datafile_load_background()
+{
+    ui_background.picture = datafile_read_picture("vkdata:zevobg.iif", 320, 240, "Failed to read background bitmap!\n");
+    ui_background.loaded = ui_background.picture != nullptr;
 }
 
 void datafile_load_texts()

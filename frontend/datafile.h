@@ -36,7 +36,15 @@ extern char ui_disclaimer_text[ui_disclaimer_capacity];
 void datafile_check();
 // The number of bytes equal to 0 among the first length; 0 when length < 1.
 uint32_t datafile_count_zeros(const uint8_t* bytes, int32_t length);
-// Loads ui_background from "vkdata:zevobg.iif".
+// Loads the menu pictures: ui_background from "vkdata:zevobg.iif", and in the
+// second release the folder picture.
 void datafile_load_pictures();
+// Reads the whole IIF1 picture of a datafile entry (header included) into a
+// 16-byte aligned block kept for the life of the program.  Only a whole
+// picture of width x height counts: anything else is the fatal box `failed`
+// ("Failed to allocate memory!\n" when there is no room).
+iif_image* datafile_read_picture(const char* entry, uint32_t width, uint32_t height, const char* failed);
+// ui_background, loaded once it is whole (the error boxes draw it from then on).
+void datafile_load_background();
 // Fills the three text buffers from their entries.
 void datafile_load_texts();

@@ -34,7 +34,7 @@ void forget_failed_game()
     frame_ring_reset();
 }
 
-[[noreturn]] void run()
+[[noreturn]] void run(void (*after_load)())
 {
     ui_stop_music();
     ui_pcm_stop();
@@ -46,6 +46,8 @@ void forget_failed_game()
         ui_menu_active = 1;
         std::snprintf(path + sizeof cd_prefix - 1, sizeof path - (sizeof cd_prefix - 1), "%s", ui_main_menu());
         cart_load_file(path);
+        if (after_load != nullptr)
+            after_load();
         game_start();
         ui_menu_active = 0;
         while (game_running) {
@@ -89,7 +91,7 @@ void game_stop()
     ui_start_music();
 }
 
-void ui_main_loop()
+void ui_main_loop_run(void (*after_load)())
 {
     if (!ui_display_ready) {
         // The console's start-up did not bring the display up: no screen can be shown.
@@ -99,7 +101,7 @@ void ui_main_loop()
     ui_recovery_point_set = 1;
     for (;;) {
         try {
-            run();
+            run(after_load);
         } catch (const EmulationError&) {
             forget_failed_game();
         }

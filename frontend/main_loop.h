@@ -9,6 +9,10 @@
 // "Return to Main Menu".
 extern uint32_t game_running;
 
+// The main loop of either release: after_load (when given) runs between the
+// loading of the chosen cartridge and the start of its game.
+[[noreturn]] void ui_main_loop_run(void (*after_load)());
+
 // Starts the game of the cartridge just loaded; returns 1.
 int game_start();
 // Ends the game: pauses the sound, writes the SRAM back, empties the frame

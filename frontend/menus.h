@@ -53,6 +53,7 @@ void ui_draw_text_lines(ui_text_scroll& s, const char* records, int lines);
 struct ui_rom_list_screen_t {
     ui_list_cursor cursor;   // into ui_rom_list, ten rows
     uint16_t word;           // the pad word of this frame
+    uint16_t previous;       // and of the frame before (the second release acts on newly pressed buttons)
     uint32_t reopen;         // a ROM was chosen: the main menu opens the list at once
     ui_pulse pulse;
 };
@@ -64,6 +65,21 @@ const char* ui_rom_list_screen();
 // One frame of the list's input: 0 (the cursor may have moved), 1 (CROSS
 // held: choose), 2 (TRIANGLE held: leave).
 int ui_rom_list_input();
+
+// What the list screens of both releases share.  The window (20, 80)-(300,
+// 216) shows ten rows of the small font, row k at y 82 + 13k, clipped at its
+// right edge.
+inline constexpr int UI_ROM_LIST_X0 = 20, UI_ROM_LIST_Y0 = 80, UI_ROM_LIST_X1 = 300, UI_ROM_LIST_Y1 = 216;
+inline constexpr uint32_t UI_ROM_LIST_ROWS = 10;
+constexpr int ui_rom_list_row_y(uint32_t row) { return 82 + 13 * static_cast<int>(row); }
+// The window's opening or closing animation, with the scroller.
+void ui_rom_list_window(ui_window_animation animation);
+// One frame's background, highlight pulse step, window body and scroller.
+void ui_rom_list_draw_window();
+// A row's text from x, in the pulse colour when selected.
+void ui_rom_list_draw_row(uint32_t row, int x, const char* name, bool selected);
+// The small box with "Loading ROM...", left on screen while the image loads.
+void ui_rom_list_show_loading();
 
 // ---- Options ----
 struct ui_options_state_t {

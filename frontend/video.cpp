@@ -37,11 +37,11 @@ void console_set_ntsc_mode()
     gfx_set_display(console_screen_offsets.ntsc_x, console_screen_offsets.ntsc_y, 320, 240);
 }
 
-void console_apply_game_video_mode()
+void console_apply_output_for_game(bool pal)
 {
     if (!frontend_options.multimode_tv)
         return;
-    if (machine_pal == 1)
+    if (pal)
         console_set_pal_mode();
     else
         console_set_ntsc_mode();

@@ -26,6 +26,9 @@ extern console_screen_offsets_t console_screen_offsets;
 int console_region();
 void console_set_pal_mode();
 void console_set_ntsc_mode();
+// With MultiMode TV on, the output mode of a game with PAL timing or not
+// (and both frame buffers set up again); otherwise nothing.
+void console_apply_output_for_game(bool pal);
 
 // Makes the program's global data reachable from interrupt context; nothing
 // to do on this host.

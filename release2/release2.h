@@ -31,7 +31,9 @@ constexpr uint32_t SIX_BUTTON_TIMEOUT = 8192;
 int pad_mode_held();
 
 // The region the automatic choice prefers for a cartridge that declares
-// several (a region code 0, 2 or 3).
+// several (a region code 0, 2 or 3).  Console start-up sets it from the
+// console's region (Europe on a PAL console, else the USA); the options file
+// and the Options screen change it.
 extern uint32_t region_default;
 
 // The region for a cartridge that declares the countries given, by the

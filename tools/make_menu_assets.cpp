@@ -8,6 +8,8 @@
 //   main_menu_scroller  TEXT_DIR/main_menu_scroller.txt as one line of 381
 //                       characters (padded with spaces)
 //   credits             TEXT_DIR/credits.txt as 105 records of 40 bytes
+//   credits-rc2         TEXT_DIR/credits-rc2.txt as 96 records of 40 bytes
+//                       (the second release's credits)
 //   disclaimer          TEXT_DIR/disclaimer.txt as 38 records of 40 bytes
 //
 // The titles are drawn with FONT_FILE (DejaVu Sans Bold).  A text line that
@@ -231,14 +233,16 @@ picture make_background(FT_Face face)
     return p;
 }
 
-// A closed yellow folder with a tab, outlined, on a clear ground.
+// A closed yellow folder with a tab, outlined, on a clear ground.  The list
+// draws the top-left 14 x 12 texels of the 16 x 16 picture, so the folder
+// fills just that part.
 picture make_folder()
 {
     static const char* const rows[16] = {
-        "                ", "                ", " ######         ", "#yyyyyy#        ", "#yyyyyyy####### ",
-        "#YYYYYYYYYYYYYY#", "#yyyyyyyyyyyyyy#", "#yyyyyyyyyyyyyy#", "#yyyyyyyyyyyyyy#", "#yyyyyyyyyyyyyy#",
-        "#yyyyyyyyyyyyyy#", "#yyyyyyyyyyyyyy#", "#oooooooooooooo#", " ############## ", "                ",
-        "                "};
+        " ####           ", "#YYYY#          ", "#yyyyy########  ", "#YYYYYYYYYYYY#  ",
+        "#yyyyyyyyyyyy#  ", "#yyyyyyyyyyyy#  ", "#yyyyyyyyyyyy#  ", "#yyyyyyyyyyyy#  ",
+        "#yyyyyyyyyyyy#  ", "#yyyyyyyyyyyy#  ", "#oooooooooooo#  ", "##############  ",
+        "                ", "                ", "                ", "                "};
     picture p(16, 16);
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x) {
@@ -337,9 +341,10 @@ int main(int argc, char** argv)
     std::error_code ec;
     fs::create_directories(out, ec);
     std::string error;
-    std::vector<uint8_t> scroller, credits, disclaimer;
+    std::vector<uint8_t> scroller, credits, credits_rc2, disclaimer;
     if (!make_scroller(texts / "main_menu_scroller.txt", scroller, error) ||
         !make_records(texts / "credits.txt", 105, credits, error) ||
+        !make_records(texts / "credits-rc2.txt", 96, credits_rc2, error) ||
         !make_records(texts / "disclaimer.txt", 38, disclaimer, error)) {
         std::fprintf(stderr, "make_menu_assets: %s\n", error.c_str());
         return 1;
@@ -352,6 +357,7 @@ int main(int argc, char** argv)
         {"zevo-folder.iif", make_folder().iif()},
         {"main_menu_scroller", scroller},
         {"credits", credits},
+        {"credits-rc2", credits_rc2},
         {"disclaimer", disclaimer},
     };
     for (const auto& f : files)

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/cd_tree.h"
 #include "console_support.h"
 #include "frontend/cdvd.h"
 #include "frontend/rom_list.h"
@@ -40,20 +41,7 @@ protected:
     // bound to its file-system module.
     void make_cd(const std::vector<std::string>& entries)
     {
-        cdvd_server_stop();
-        fs::remove_all(root_);
-        fs::create_directories(root_);
-        for (const std::string& e : entries) {
-            if (e.ends_with('/'))
-                fs::create_directories(root_ / e);
-            else
-                std::ofstream(root_ / e) << "image";
-        }
-        cdvd_host.root = root_.string();
-        SifInitRpc(0);
-        ASSERT_EQ(cdvd_server_start(), 0);
-        cdvd_state = {};
-        ASSERT_EQ(cdvd_init(), 0);
+        serve_cd_tree(root_, entries);
         ui_rom_list = {};
     }
 

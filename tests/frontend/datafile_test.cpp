@@ -58,7 +58,7 @@ protected:
 TEST_F(DatafileTest, ThePackerInputReadsBackThroughTheDriver)
 {
     const auto manifest = shipped_manifest();
-    ASSERT_EQ(manifest.size(), 17u) << ZEVO_DATAFILE_MANIFEST;
+    ASSERT_EQ(manifest.size(), 16u) << ZEVO_DATAFILE_MANIFEST;
     load_shipped();
     for (const auto& [name, source] : manifest) {
         SCOPED_TRACE(name);

@@ -9,6 +9,7 @@
 
 #include "core/cart_fixture.h"
 #include "core/sched.h"
+#include "frontend/card.h"
 #include "frontend/ingame_menu.h"
 #include "frontend/main_loop.h"
 #include "frontend/video.h"
@@ -241,7 +242,13 @@ TEST_F(Rc2Menus, PictureMovedInTheGameStaysWhereTheOptionsScreenShowsAndSavesIt)
     ui_options_screen();
     EXPECT_EQ(console_screen_offsets.ntsc_x, 93u);
     EXPECT_EQ(display_x(), 93u);
-    EXPECT_TRUE(card_.has("options.cfg"));
+    // Leaving saved the offsets: the next start-up's options put the picture there.
+    ASSERT_TRUE(card_.has("options.cfg"));
+    console_screen_offsets = {};
+    card_load_options();
+    EXPECT_EQ(console_screen_offsets.ntsc_x, 93u);
+    EXPECT_EQ(console_screen_offsets.ntsc_y, 26u);
+    EXPECT_EQ(display_x(), 93u);
 }
 
 TEST_F(Rc2Menus, MessageBoxSitsAtTheTopOfThePicture)

@@ -1,0 +1,4 @@
+#include "frontend/frontend.h"
+#include "frontend/main_loop.h"
+
+void ui_main_loop() { ui_main_loop_run(nullptr); }
