@@ -26,7 +26,8 @@ case $kind in
   screens)  regenerate zevo_tests_screens 'ScreenPicturesLongTest.*' ZEVO_UPDATE_REFS ;;
   browser)  regenerate zevo_tests_release2 'Browser.PictureOfAFolderList' ZEVO_UPDATE_REFS ;;
   rc2-screens) regenerate zevo_tests_release2 'Rc2Menus.MenuPictures' ZEVO_UPDATE_REFS ;;
-  journey)  regenerate zevo_tests_runner 'Journey.*' ZEVO_UPDATE_REFS zevo-rc1 zevo_cd zevo_cd_roms ;;
+  journey)  regenerate zevo_tests_runner 'Journey.*' ZEVO_UPDATE_REFS zevo-rc1 zevo_cd zevo_cd_roms
+            regenerate zevo_tests_release2 'Journey.*' ZEVO_UPDATE_REFS zevo-rc2 zevo_cd_rc2 zevo_cd_rc2_roms ;;
   snapshot) regenerate zevo_tests_core 'Snapshot.StoredGoldenRecordStillLoads' ZEVO_UPDATE_REFS ;;
   sound)    regenerate zevo_tests_sound 'SoundReference.*' ZEVO_UPDATE_SOUND_REFS ;;
   vdp)      python3 tests/vdp/ref/make_refs.py ;;

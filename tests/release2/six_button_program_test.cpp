@@ -10,18 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/gs.h"
 #include "platform/png.h"
+#include "six_button_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// Bits of what the cartridge read.
-enum : uint32_t {
-    UP = 1 << 0, DOWN = 1 << 1, LEFT = 1 << 2, RIGHT = 1 << 3, B = 1 << 4, C = 1 << 5, A = 1 << 6, START = 1 << 7,
-    Z = 1 << 8, Y = 1 << 9, X = 1 << 10, MODE = 1 << 11, SIX_BUTTON = 1 << 15,
-};
+using namespace six_button;
 
 // The blanks of the way into the game: CROSS held through the disclaimer's
 // end, "Rom List" chosen in the main menu, the only cartridge chosen in the
@@ -69,21 +64,6 @@ protected:
             shown.push_back(picture.width ? bits_shown(picture) : 0xFFFFFFFF);
         }
         return shown;
-    }
-
-    // The row of squares: square i green while bit i is set, grey while clear.
-    static uint32_t bits_shown(const gs_picture& picture)
-    {
-        uint32_t bits = 0;
-        for (uint32_t i = 0; i < 16; ++i) {
-            const uint32_t rgb = picture.at(24 + 16 * i, 104);
-            const int r = rgb & 0xFF, g = (rgb >> 8) & 0xFF;
-            if (g > r + 0x40)
-                bits |= 1u << i;
-            else if (g == 0)
-                return 0xFFFFFFFF; // no square there: not the cartridge's picture
-        }
-        return bits;
     }
 
     fs::path root_;
