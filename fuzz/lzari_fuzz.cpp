@@ -22,6 +22,10 @@ std::vector<bytes> seeds()
     std::vector<bytes> out;
     for (const auto& p : files_in(testdata() / "lzari", {""})) {
         bytes b = read_file(p);
+        // The snapshot-sized files take a tenth of a second each under the
+        // sanitizers: the smaller ones pass the ring's wrap all the same.
+        if (b.size() > 0x10000)
+            continue;
         b.insert(b.begin(), uint8_t(p.extension() == ".lzari" ? 0 : 1));
         out.push_back(std::move(b));
     }

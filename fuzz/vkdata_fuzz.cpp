@@ -21,7 +21,7 @@ namespace fuzz {
 namespace {
 
 constexpr int entries_read = 32;
-constexpr int pieces_read = 3; // the reads after the first take the same path
+constexpr int pieces_read = 2; // the first read of an entry, then one past its start
 
 // The names in the file's table, decoded as the driver decodes them.
 std::vector<std::string> table_names(const uint8_t* data, size_t size)
