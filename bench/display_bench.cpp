@@ -1,6 +1,8 @@
 // The vertical-blank presenter's cost per shown frame: the environment
 // clear, the 8-bit picture and palette upload, and the textured, blended
-// 320x224 sprite of a 40-cell NTSC frame through the software GS.
+// 320x224 sprite of a 40-cell NTSC frame through the software GS.  With
+// argument 1 every frame is read out as the window reads it; without, as in
+// a headless run, the picture waits in the GS until a clear covers it.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -33,14 +35,17 @@ static void BM_PresentOneFrame(benchmark::State& state)
             frame_ring.palettes[i][c] = static_cast<uint16_t>(c * 0x0421 * 3 & 0x7FFF);
     }
     const uint64_t drawn = gs_stats().primitives;
+    const bool read_out = state.range(0) != 0;
     for (auto _ : state) {
         frame_ring_push();
         ee_wait_poll(); // the next blank shows it
+        if (read_out)
+            benchmark::DoNotOptimize(gs_read_display().pixels.data());
     }
     if (gs_stats().primitives == drawn)
         state.SkipWithError("the presenter drew nothing");
 }
-BENCHMARK(BM_PresentOneFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PresentOneFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The drawing environment's full clear of a 320x256 frame buffer.
 static void BM_ClearFrameBuffer(benchmark::State& state)

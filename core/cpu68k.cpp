@@ -311,6 +311,62 @@ void cpu68k_decode_ipc(uint32_t address, const uint8_t* code, const iib* def, ip
     out->dst = decode_operand(def->dtype, def->dst_pos(), words, out->opcode, out);
 }
 
+namespace {
+
+// Whether a block is a wait loop (see ipc_list::waits): TST, BTST, CMP,
+// MOVE to a data register and AND into one, reading only data registers,
+// immediates and absolute addresses in work RAM or at the VDP's control port,
+// then a branch back to the start.  A register the block writes is read only
+// after the block has written it, and no instruction but the branch reads
+// the flags, so a second pass finds what the first left.
+bool block_waits(const ipc_list& list)
+{
+    const ipc* records = list.records();
+    uint32_t n = 0;
+    while (records[n].handler)
+        ++n;
+    if (n == 0 || list.total_clocks == 0)
+        return false;
+    const ipc& branch = records[n - 1];
+    const iib* last = cpu68k_iib_by_opcode[branch.opcode];
+    if (last->mnemonic != MN_BCC || (branch.src & 0xFFFFFF) != list.start_pc)
+        return false;
+    auto readable = [](uint32_t type, uint32_t value) {
+        if (type == abs_word || type == abs_long) {
+            const uint32_t a = value & 0xFFFFFF;
+            return a >= 0xE00000 || (a >= 0xC00004 && a <= 0xC00007); // work RAM, VDP status
+        }
+        return type == data_reg || type == imm_byte || type == imm_word || type == imm_long ||
+               type == imm_implied || type == no_operand;
+    };
+    uint32_t written = 0; // data registers written so far
+    uint32_t writes = 0;  // all that the block writes
+    for (int pass = 0; pass < 2; ++pass) {
+        for (uint32_t i = 0; i + 1 < n; ++i) {
+            const ipc& r = records[i];
+            const iib* d = cpu68k_iib_by_opcode[r.opcode];
+            const bool loads = d->mnemonic == MN_MOVE, ands = d->mnemonic == MN_AND;
+            if (!(loads || ands || d->mnemonic == MN_TST || d->mnemonic == MN_BTST || d->mnemonic == MN_CMP) ||
+                d->flags_read() != 0 || !readable(d->stype, r.src))
+                return false;
+            if ((loads || ands) && d->dtype != data_reg)
+                return false; // only registers are written
+            if (!loads && !readable(d->dtype, r.dst))
+                return false;
+            const uint32_t src_reg = d->stype == data_reg ? 1u << ((r.opcode >> d->src_pos()) & 7) : 0;
+            const uint32_t dst_reg = d->dtype == data_reg ? 1u << ((r.opcode >> d->dst_pos()) & 7) : 0;
+            const uint32_t reads = src_reg | (loads ? 0 : dst_reg);
+            if (pass == 1 && (reads & writes & ~written))
+                return false; // read before this pass writes it
+            if (loads || ands)
+                (pass == 0 ? writes : written) |= dst_reg;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 ipc_list* cpu68k_build_ipc_list(uint32_t start)
 {
     uint32_t pc = start & 0xFFFFFF;
@@ -321,6 +377,7 @@ ipc_list* cpu68k_build_ipc_list(uint32_t start)
     list->next = nullptr;
     list->start_pc = pc;
     list->total_clocks = 0;
+    list->waits = false;
 
     uint32_t n = 0;
     try {
@@ -369,6 +426,7 @@ ipc_list* cpu68k_build_ipc_list(uint32_t start)
         const cpu68k_handler_pair& pair = cpu68k_handlers_by_opcode[r.opcode];
         r.handler = w ? pair.flags : pair.plain;
     }
+    list->waits = block_waits(*list);
     return list;
 }
 

@@ -112,6 +112,12 @@ struct ipc_list {
     ipc_list* next;
     uint32_t start_pc;
     uint32_t total_clocks;
+    // A wait loop: data registers and flags loaded from work RAM or the VDP
+    // status, tested, and a branch back to the start.  Nothing else changes
+    // the values it reads while the engine runs, and a pass over its own
+    // results changes nothing, so once it has branched back the rest of the
+    // budget passes in whole passes at once.
+    bool waits;
     ipc* records() { return reinterpret_cast<ipc*>(this + 1); }
     const ipc* records() const { return reinterpret_cast<const ipc*>(this + 1); }
 };

@@ -134,6 +134,15 @@ int32_t reg68k_run(int32_t budget)
         }
         reg68k.budget -= int32_t(block->total_clocks);
         cpu68k_clock_count += block->total_clocks;
+        if (block->waits && !reg68k.cut && (reg68k_live_pc & 0xFFFFFF) == pc && reg68k.budget > 0 &&
+            !(reg68k_live_sr & SR_T)) {
+            // A wait loop that branched back: each further pass would leave
+            // all as it is, so the passes up to the end of the budget are
+            // counted at once.
+            const uint32_t passes = (uint32_t(reg68k.budget) + block->total_clocks - 1) / block->total_clocks;
+            reg68k.budget -= int32_t(passes * block->total_clocks);
+            cpu68k_clock_count += passes * block->total_clocks;
+        }
     } while (reg68k.budget > 0);
 
     store_working_copies();

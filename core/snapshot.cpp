@@ -4,9 +4,12 @@
 #include "core/snapshot.h"
 
 #include <algorithm>
+#include <cstring>
 
+#include "core/machine.h"
 #include "core/sched.h"
 #include "core/snapshot_visit.h"
+#include "frontend/frontend.h"
 
 machine_snapshot_t machine_snapshot;
 
@@ -57,6 +60,13 @@ void retime_frame()
     vdp_setup_timing();
     sched_state.line = 0;
     vdp_reset_line_events();
+    // The sound chips' clocks come from the master clock: they start again
+    // on the new one, keeping the PSG registers just loaded.
+    uint32_t psg_saved[8];
+    std::memcpy(psg_saved, psg_state.saved, sizeof psg_saved);
+    if (machine_modules.sound_reset() != 0)
+        ui_emulation_error("sound failure");
+    std::memcpy(psg_state.saved, psg_saved, sizeof psg_saved);
 }
 
 } // namespace snapshot_detail

@@ -162,7 +162,7 @@ template <class F, class P> void visit_machine(P& p)
 void sanitise_loaded();
 // A record of the other timing: the frame restarts from its first line
 // under the new timing (a line counter left past the end of the shorter
-// frame would never meet it).
+// frame would never meet it), and the sound chips on its master clock.
 void retime_frame();
 
 inline uint8_t flag(uint32_t value) { return value != 0; }

@@ -73,18 +73,6 @@ void draw_window_frame()
     ui_draw_menu_scroller();
 }
 
-void draw_rows()
-{
-    const ui_card_browser_state_t& s = ui_card_browser_state;
-    for (uint32_t row = 0; row < rows && s.cursor.first + row < s.count; ++row) {
-        const card_file_entry& e = s.files[s.cursor.first + row];
-        const int y = ui_px(94 + 13 * static_cast<int>(row));
-        const uint32_t colour = s.cursor.first + row == s.cursor.selected ? s.pulse.colour() : ui_colour::item;
-        text_draw(b, &text_font_small, ui_px(24), ui_px(230), y, 4, colour, "%s", e.name);
-        text_draw(b, &text_font_small, ui_px(236), ui_px(300), y, 4, ui_colour::item, "%u", e.size);
-    }
-}
-
 } // namespace
 
 int ui_card_read_list()
@@ -133,6 +121,18 @@ void ui_card_draw_frame()
     text_draw(b, f, ui_px(230), ui_px(300), ui_px(80), 4, ui_colour::item, "Size (kb)");
     text_draw(b, f, ui_px(20), ui_px(159), ui_px(202), 4, ui_colour::item, "ZEVO Usage: %u kb", s.usage);
     text_draw(b, f, ui_px(160), ui_px(300), ui_px(202), 4, ui_colour::item, "Total Free: %d kb", s.free);
+}
+
+void ui_card_draw_rows()
+{
+    const ui_card_browser_state_t& s = ui_card_browser_state;
+    for (uint32_t row = 0; row < rows && s.cursor.first + row < s.count; ++row) {
+        const card_file_entry& e = s.files[s.cursor.first + row];
+        const int y = ui_px(94 + 13 * static_cast<int>(row));
+        const uint32_t colour = s.cursor.first + row == s.cursor.selected ? s.pulse.colour() : ui_colour::item;
+        text_draw(b, &text_font_small, ui_px(24), ui_px(230), y, 4, colour, "%s", e.name);
+        text_draw(b, &text_font_small, ui_px(236), ui_px(300), y, 4, ui_colour::item, "%u", e.size);
+    }
 }
 
 void ui_card_message(const char* text)
@@ -215,7 +215,7 @@ void ui_card_browser()
             ui_card_draw_frame();
             ui_draw_menu_scroller();
             s.pulse.bounce();
-            draw_rows();
+            ui_card_draw_rows();
             ui_present();
         }
     }

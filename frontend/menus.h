@@ -138,6 +138,8 @@ int ui_card_read_list();
 int ui_card_reload();
 // The columns, bars and fixed texts of the browser's window.
 void ui_card_draw_frame();
+// The eight rows of the list from its first shown file, the selected one pulsing.
+void ui_card_draw_rows();
 // One frame of the text with "Press X to continue", then waits for CROSS.
 void ui_card_message(const char* text);
 // Asks whether to delete the file; 0 or more to go on browsing, below 0 when

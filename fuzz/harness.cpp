@@ -22,6 +22,15 @@ namespace fuzz {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+struct harness_state_t {
+    bytes image;          // the image the machine runs
+    uint32_t started_pal; // its region when it started
+} harness;
+
+} // namespace
+
 bytes read_file(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
@@ -101,12 +110,19 @@ void start_console()
 
 void start_image(const uint8_t* image, size_t size)
 {
-    static bytes kept;
     size = std::min<size_t>(size, 0x1000000);
-    kept.assign(image, image + size);
-    kept.resize(size + CART_IMAGE_PAD);
+    harness.image.assign(image, image + size);
+    harness.image.resize(size + CART_IMAGE_PAD);
+    harness.started_pal = machine_pal;
     cart_unload();
-    machine_start_image(kept.data(), static_cast<uint32_t>(size));
+    machine_start_image(harness.image.data(), static_cast<uint32_t>(size));
+}
+
+void reset_machine()
+{
+    // In the region it started in: an input may have switched it.
+    machine_pal = harness.started_pal;
+    machine_reset();
 }
 
 int run_frames(int frames)
@@ -114,7 +130,12 @@ int run_frames(int frames)
     int done = 0;
     try {
         for (; done < frames; ++done) {
-            frame_pace();
+            // Each frame is drawn into an emptied ring and never shown: headless
+            // time moves only while the emulation waits for the display, so no
+            // vertical blank comes to present it.  The presentation is the
+            // display's own work, the same whatever the machine did.
+            frame_ring_reset();
+            frame_ring.draw = 1;
             sched_run_frame();
         }
     } catch (const EmulationError&) {

@@ -46,6 +46,8 @@ std::filesystem::path scratch();
 void start_console();
 // Starts the machine on a copy of an image (kept until the next call).
 void start_image(const uint8_t* image, size_t size);
+// Resets the machine on the image it runs, as the reset button does.
+void reset_machine();
 // Runs up to `frames` frames with the real scheduler, renderers and sound;
 // an emulation error ends the run (the result is the frames completed).
 int run_frames(int frames);

@@ -1,6 +1,13 @@
 // LZARI streams: any stream decodes into exactly its room, and whatever is
 // encoded decodes back to itself.  Input: a mode byte (even: decode the rest
 // as a stream; odd: encode the rest and decode it again), then the bytes.
+//
+// Decoding costs in proportion to the bytes written, and past its end a
+// stream reads as ones: a stream decodes into 32 bytes a byte of it and a
+// ring's worth more, at most a snapshot.  That is a whole snapshot from
+// 4.3 KB of stream on (the sparsest one packs to 8 KB), and always a run
+// past the stream's end.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -15,6 +22,10 @@ std::vector<bytes> seeds()
     std::vector<bytes> out;
     for (const auto& p : files_in(testdata() / "lzari", {""})) {
         bytes b = read_file(p);
+        // The snapshot-sized files take a tenth of a second each under the
+        // sanitizers: the smaller ones pass the ring's wrap all the same.
+        if (b.size() > 0x10000)
+            continue;
         b.insert(b.begin(), uint8_t(p.extension() == ".lzari" ? 0 : 1));
         out.push_back(std::move(b));
     }
@@ -32,8 +43,10 @@ void run(const uint8_t* data, size_t size)
     const uint32_t n = static_cast<uint32_t>(std::min<size_t>(size - 1, SNAPSHOT_SIZE));
     static bytes room(SNAPSHOT_SIZE + 64), back(SNAPSHOT_SIZE);
     if ((data[0] & 1) == 0) {
-        lzari_reset(in, n, back.data(), SNAPSHOT_SIZE);
-        lzari_decode(SNAPSHOT_SIZE);
+        // The room ends where the buffer does, so that a write past it is caught.
+        const uint32_t out = std::min<uint32_t>(SNAPSHOT_SIZE, 32 * n + 4096);
+        lzari_reset(in, n, back.data() + SNAPSHOT_SIZE - out, out);
+        lzari_decode(out);
         return;
     }
     lzari_reset(in, n, room.data(), static_cast<uint32_t>(room.size()));

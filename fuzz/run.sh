@@ -28,7 +28,9 @@ run_one() {
   if [[ -z $(ls -A "$corpus") ]]; then
     ZEVO_FUZZ_SEEDS="$corpus" "$exe" >"$log" 2>&1 || { echo "fuzz $name: seeds failed"; cat "$log"; return 1; }
   fi
-  if "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  # The targets' own messages (IOP console, emulation logs) are dropped
+  # (-close_fd_mask=2): the sanitizers' reports and libFuzzer's still show.
+  if "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -reload=0 -close_fd_mask=2 \
        -artifact_prefix="$artifacts/" "$corpus" >"$log" 2>&1; then
     local execs
     execs=$(awk '/stat::number_of_executed_units/ {print $2}' "$log")

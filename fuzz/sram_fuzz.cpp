@@ -53,11 +53,12 @@ void start()
 {
     start_console();
     start_card();
+    start_image(sram_cartridge().data(), sram_cartridge().size());
 }
 
 void run(const uint8_t* data, size_t size)
 {
-    start_image(sram_cartridge().data(), sram_cartridge().size());
+    reset_machine();
     write_file(sram_file(), data, size);
     card_sram_open = 0;
     card_open_sram();

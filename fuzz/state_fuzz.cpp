@@ -27,12 +27,12 @@ void start()
 {
     start_console();
     start_card();
-    host_cartridge();
+    start_image(host_cartridge().data(), host_cartridge().size());
 }
 
 void run(const uint8_t* data, size_t size)
 {
-    start_image(host_cartridge().data(), host_cartridge().size());
+    reset_machine();
     write_file(state_file(), data, size);
     try {
         card_load_state();

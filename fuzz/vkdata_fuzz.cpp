@@ -1,11 +1,17 @@
 // Datafiles read through the VKDATA driver as the program reads them: the
 // driver starts on the file, then every entry the table names is opened,
 // sought through and read in pieces, and a name it lacks is asked for.
+//
+// The driver's code is built into this target, so that its coverage guides
+// the fuzzer (a loaded module's counters leave with it) and it restarts on
+// each input without a load: an IOP reboot, then its state as a fresh load
+// has it, then its start with the loader's own import table.
 #include <algorithm>
 #include <string>
 
 #include "fuzz/harness.h"
-#include "iop/vkdata/vkdata_format.h"
+#include "iop/module_imports.cpp"
+#include "iop/vkdata/vkdata.cpp"
 #include "platform/fileio.h"
 #include "platform/iop.h"
 #include "tools/datafile_io.h"
@@ -15,6 +21,7 @@ namespace fuzz {
 namespace {
 
 constexpr int entries_read = 32;
+constexpr int pieces_read = 2; // the first read of an entry, then one past its start
 
 // The names in the file's table, decoded as the driver decodes them.
 std::vector<std::string> table_names(const uint8_t* data, size_t size)
@@ -49,7 +56,7 @@ void read_through(const std::string& name)
     fioLseek(fd, size / 2 + 1, FIO_SEEK_SET);
     fioRead(fd, piece, 3);
     fioLseek(fd, 0, FIO_SEEK_SET);
-    for (int n = 0; (n = fioRead(fd, piece, sizeof piece)) > 0;) {
+    for (int n = 0; n < pieces_read && fioRead(fd, piece, sizeof piece) > 0; ++n) {
     }
     fioClose(fd);
 }
@@ -66,18 +73,17 @@ std::vector<bytes> seeds()
     return out;
 }
 
-void start()
-{
-    fio_set_device_root("cdrom0", (build_dir() / "cd").c_str());
-    fio_set_device_root("tst", scratch().c_str());
-}
+void start() { fio_set_device_root("tst", scratch().c_str()); }
 
 void run(const uint8_t* data, size_t size)
 {
     write_file(scratch() / "fuzz.dat", data, size);
     SifIopReset(nullptr, 0);
-    const std::string argument = "tst:fuzz.dat";
-    if (SifLoadModule("cdrom0:\\VKDATA.IRX;1", static_cast<int>(argument.size() + 1), argument.c_str()) < 0)
+    iop_console_clear();
+    vkdata_state = {};
+    char path[] = "cdrom0:\\VKDATA.IRX;1", datafile[] = "tst:fuzz.dat";
+    char* argv[] = {path, datafile, nullptr};
+    if (iop_module_entry(&iop_module_imports(), 2, argv) < 0)
         return;
     for (const std::string& name : table_names(data, size))
         read_through(name);

@@ -47,7 +47,7 @@ struct transfer_t {
 // blend folded in where it reduces to keeping bits of the frame buffer
 // (source alpha 0x80: the fragment; source alpha 0: the frame buffer's colour).
 struct shade_key_t {
-    uint32_t clut_generation, colour, tfx, tcc, abe, blend; // blend: ALPHA's A-D and COLCLAMP
+    uint32_t clut_generation, clut_offset, colour, tfx, tcc, abe, blend; // blend: ALPHA's A-D and COLCLAMP
     bool operator==(const shade_key_t&) const = default;
 };
 struct shade_table_t {
@@ -70,12 +70,27 @@ struct pending_span_t {
 };
 struct pending_row_t {
     pending_span_t top, under;
+    bool sprite; // the surface's sprite waits in this row, under both fills
 };
 constexpr uint32_t PENDING_ROWS = 2048; // the scissor keeps y below 2048
+
+// The rows of an indexed sprite not yet drawn (see "Deferred sprites"): each
+// pixel lo..hi of row y is table[its texel], the texels kept from when the
+// sprite was drawn.
+struct pending_sprite_t {
+    uint64_t primitive = 0;  // the primitive's number
+    uint64_t table_id = 0;   // which of its tables (the colour under it, for a resolved one)
+    int32_t lo = 0, hi = -1, top = 0;
+    int32_t rows = 0;        // rows still waiting
+    std::vector<uint8_t> texels; // row y at (y - top) x (hi - lo + 1)
+    std::array<uint32_t, 256> table{};
+};
+
 struct pending_surface_t {
     uint32_t base = 0, width = 0, bytes = 0; // a 32-bit frame or 16-bit depth buffer
-    int32_t first = PENDING_ROWS, last = -1; // rows that may hold fills
+    int32_t first = PENDING_ROWS, last = -1; // rows that may hold fills or sprite rows
     std::array<pending_row_t, PENDING_ROWS> rows{};
+    pending_sprite_t sprite;
 };
 
 struct gs_state_t {
@@ -175,6 +190,22 @@ inline void store(uint32_t base, uint32_t width, uint32_t bpp, uint32_t x, uint3
     }
 }
 
+// Stores the n 32-bit colours colour_of(0..n-1) from p on, eight to a step.
+template <typename ColourOf>
+inline void store_row(uint8_t* p, int32_t n, ColourOf colour_of)
+{
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8, p += 32)
+        for (int32_t k = 0; k < 8; ++k) {
+            const uint32_t colour = colour_of(i + k);
+            std::memcpy(p + 4 * k, &colour, 4);
+        }
+    for (; i < n; ++i, p += 4) {
+        const uint32_t colour = colour_of(i);
+        std::memcpy(p, &colour, 4);
+    }
+}
+
 // Stores n copies of a value, sixteen bytes at a time.
 template <typename T>
 inline void fill(uint8_t* p, int32_t n, T value)
@@ -219,9 +250,50 @@ inline bool holds(const pending_span_t& r) { return r.lo <= r.hi; }
 inline bool overlaps(const pending_span_t& r, int32_t lo, int32_t hi) { return holds(r) && lo <= r.hi && r.lo <= hi; }
 inline bool covers(const pending_span_t& r, int32_t lo, int32_t hi) { return holds(r) && r.lo <= lo && hi <= r.hi; }
 
+// ---- Deferred sprites ----
+//
+// The rows of an indexed, 1:1 sprite that neither tests depths nor reads the
+// frame buffer wait too, with a copy of their texels: a presenter that clears
+// its buffer before the next picture then never draws a picture that nothing
+// read.  A row's sprite lies under its fills, so it is drawn before any fill
+// of the row is written; a fill or a primitive that covers it cancels it.
+
+inline bool sprite_overlaps(const pending_sprite_t& p, int32_t lo, int32_t hi) { return lo <= p.hi && p.lo <= hi; }
+
+// Draws the sprite's part of row y if it waits there.
+void draw_sprite_row(pending_surface_t& s, int32_t y)
+{
+    pending_row_t& r = s.rows[static_cast<size_t>(y)];
+    if (!r.sprite)
+        return;
+    r.sprite = false;
+    --s.sprite.rows;
+    const pending_sprite_t& p = s.sprite;
+    const int32_t n = p.hi - p.lo + 1;
+    const uint8_t* texels = p.texels.data() + size_t(y - p.top) * size_t(n);
+    store_row(vram() + s.base + (static_cast<uint32_t>(y) * s.width + static_cast<uint32_t>(p.lo)) * 4, n,
+              [table = p.table.data(), texels](int32_t i) { return table[texels[i]]; });
+}
+
+// Cancels the sprite's part of row y if pixels lo..hi cover it; else draws
+// it if they overlap it.
+void sprite_row_covered(pending_surface_t& s, int32_t y, int32_t lo, int32_t hi)
+{
+    pending_row_t& r = s.rows[static_cast<size_t>(y)];
+    if (!r.sprite || !sprite_overlaps(s.sprite, lo, hi))
+        return;
+    if (lo <= s.sprite.lo && s.sprite.hi <= hi) {
+        r.sprite = false;
+        --s.sprite.rows;
+    } else {
+        draw_sprite_row(s, y);
+    }
+}
+
 void settle_row(pending_surface_t& s, int32_t y)
 {
     pending_row_t& r = s.rows[static_cast<size_t>(y)];
+    draw_sprite_row(s, y);
     write_fill(s, y, r.under);
     write_fill(s, y, r.top);
 }
@@ -295,25 +367,32 @@ pending_surface_t* claim(uint32_t base, uint32_t width, uint32_t bytes, uint32_t
 }
 
 // Records that pixels lo..hi of row y are to hold value.
-void defer_fill(pending_surface_t& s, int32_t y, int32_t lo, int32_t hi, uint32_t value)
+inline void defer_fill(pending_surface_t& s, int32_t y, int32_t lo, int32_t hi, uint32_t value)
 {
     pending_row_t& r = s.rows[static_cast<size_t>(y)];
-    const pending_span_t added{lo, hi, value};
-    if (holds(r.top) && r.top.value == value && lo <= r.top.hi + 1 && r.top.lo <= hi + 1) { // joins the top span
+    if (holds(r.top) && r.top.value == value && lo <= r.top.hi + 1 && r.top.lo <= hi + 1) {
+        // Joins the top span, in a row that already counts among the surface's.
         r.top.lo = std::min(r.top.lo, lo);
         r.top.hi = std::max(r.top.hi, hi);
-    } else if (!holds(r.top) || covers(added, r.top.lo, r.top.hi)) {
-        r.top = added;
     } else {
-        write_fill(s, y, r.under);
-        r.under = r.top;
+        const pending_span_t added{lo, hi, value};
+        if (holds(r.top) && !covers(added, r.top.lo, r.top.hi)) {
+            if (overlaps(r.under, s.sprite.lo, s.sprite.hi))
+                draw_sprite_row(s, y); // under the fill about to be written
+            write_fill(s, y, r.under);
+            r.under = r.top;
+        }
         r.top = added;
+        s.first = std::min(s.first, y);
+        s.last = std::max(s.last, y);
+        synth.pending_any = true;
     }
-    if (covers(r.top, r.under.lo, r.under.hi))
+    if (holds(r.under) && covers(r.top, r.under.lo, r.under.hi))
         r.under = pending_span_t{};
-    s.first = std::min(s.first, y);
-    s.last = std::max(s.last, y);
-    synth.pending_any = true;
+    if (r.sprite && (covers(r.top, s.sprite.lo, s.sprite.hi) || covers(r.under, s.sprite.lo, s.sprite.hi))) {
+        r.sprite = false; // hidden under the fills
+        --s.sprite.rows;
+    }
 }
 
 // The pending fill that row y's pixels lo..hi all hold, else null (the fills
@@ -327,6 +406,8 @@ const pending_span_t* covering(pending_surface_t& s, int32_t y, int32_t lo, int3
         return &r.under;
     if (overlaps(r.top, lo, hi) || overlaps(r.under, lo, hi))
         settle_row(s, y);
+    else if (r.sprite && sprite_overlaps(s.sprite, lo, hi))
+        draw_sprite_row(s, y);
     return nullptr;
 }
 
@@ -336,6 +417,8 @@ void settle_overlap(pending_surface_t& s, int32_t y, int32_t lo, int32_t hi)
     const pending_row_t& r = s.rows[static_cast<size_t>(y)];
     if (overlaps(r.top, lo, hi) || overlaps(r.under, lo, hi))
         settle_row(s, y);
+    else if (r.sprite && sprite_overlaps(s.sprite, lo, hi))
+        draw_sprite_row(s, y);
 }
 
 // Pixels lo..hi of row y are about to be overwritten, every one of them:
@@ -343,6 +426,7 @@ void settle_overlap(pending_surface_t& s, int32_t y, int32_t lo, int32_t hi)
 void overwritten(pending_surface_t& s, int32_t y, int32_t lo, int32_t hi)
 {
     pending_row_t& r = s.rows[static_cast<size_t>(y)];
+    sprite_row_covered(s, y, lo, hi);
     for (pending_span_t* span : {&r.top, &r.under}) {
         if (!overlaps(*span, lo, hi))
             continue;
@@ -357,6 +441,48 @@ void overwritten(pending_surface_t& s, int32_t y, int32_t lo, int32_t hi)
             return;
         }
     }
+}
+
+// Where a row of a sprite comes from: pixel i is table[texels[i]].
+struct sprite_source {
+    const uint32_t* table;
+    uint64_t table_id; // tells apart a primitive's tables
+    const uint8_t* texels;
+};
+
+// Pixels lo..hi of row y of the primitive being drawn, fills there already
+// cut back (overwritten), wait as the surface's sprite: when it already is
+// this primitive's with the same table and columns, or else once the rows of
+// an earlier sprite are drawn.  Returns whether they wait.
+bool defer_sprite_row(pending_surface_t& s, int32_t y, int32_t lo, int32_t hi, const sprite_source& source)
+{
+    pending_sprite_t& p = s.sprite;
+    const uint64_t primitive = synth.stats.primitives;
+    if (p.primitive != primitive || p.table_id != source.table_id || p.lo != lo || p.hi != hi) {
+        if (p.rows > 0) {
+            if (p.primitive == primitive)
+                return false; // another table or other columns: this row is drawn at once
+            for (int32_t row = s.first; row <= s.last && p.rows > 0; ++row)
+                if (s.rows[static_cast<size_t>(row)].sprite)
+                    settle_row(s, row);
+        }
+        p.primitive = primitive;
+        p.table_id = source.table_id;
+        p.lo = lo;
+        p.hi = hi;
+        p.top = y;
+        std::memcpy(p.table.data(), source.table, sizeof p.table);
+    }
+    const size_t n = size_t(hi - lo + 1), at = size_t(y - p.top) * n;
+    if (p.texels.size() < at + n)
+        p.texels.resize(at + n);
+    std::memcpy(p.texels.data() + at, source.texels, n);
+    s.rows[static_cast<size_t>(y)].sprite = true;
+    ++p.rows;
+    s.first = std::min(s.first, y);
+    s.last = std::max(s.last, y);
+    synth.pending_any = true;
+    return true;
 }
 
 // A 16-bit colour widened to RGBA8: each 5-bit field shifted up 3; alpha from
@@ -486,6 +612,7 @@ struct texture_t {
     uint32_t tfx;
     bool tcc;
     uint64_t texa;
+    uint32_t clut_offset; // a 4-bit texture reads the 16 table entries from CSA x 16 on
 };
 
 texture_t texture_of(const gs_context_t& c)
@@ -506,6 +633,7 @@ texture_t texture_of(const gs_context_t& c)
     t.minv = bits(c.clamp, 24, 10);
     t.maxv = bits(c.clamp, 34, 10);
     t.texa = synth.texa;
+    t.clut_offset = t.format == gs::PSMT4 ? bits(c.tex0, 56, 5) * 16 : 0;
     return t;
 }
 
@@ -537,7 +665,7 @@ inline uint32_t texel(const texture_t& t, uint32_t x, uint32_t y)
     case gs::PSMCT24: return (raw & 0xFFFFFF) | (bits(t.texa, 15, 1) && (raw & 0xFFFFFF) == 0 ? 0 : bits(t.texa, 0, 8) << 24);
     case gs::PSMCT16: case gs::PSMCT16S: return widen16(raw, t.texa);
     case gs::PSMT8: case gs::PSMT4:
-        return synth.clut_rgba[raw];
+        return synth.clut_rgba[(raw + t.clut_offset) & 255];
     default: return raw;
     }
 }
@@ -562,8 +690,10 @@ void load_clut(uint64_t tex0)
     const uint32_t entries = format == gs::PSMT8 ? 256 : 16;
     const bool is16 = cpsm == gs::PSMCT16 || cpsm == gs::PSMCT16S;
     const uint32_t bpp = is16 ? 16 : 32;
+    // An unchanged table (a presenter loads its palette with every picture)
+    // keeps the tables made from it.
+    synth.clut_stale = synth.clut_stale || synth.clut_is16 != is16;
     synth.clut_is16 = is16;
-    synth.clut_stale = true;
     const uint64_t table_end = csm ? uint64_t{bits(synth.texclut, 12, 10)} * std::max(bits(synth.texclut, 0, 6) * 64, 1u) +
                                          bits(synth.texclut, 6, 6) * 16 + entries
                                    : entries;
@@ -584,10 +714,13 @@ void load_clut(uint64_t tex0)
         }
         const uint32_t value = load(cbp, width, bpp, x, y);
         const uint32_t slot = entries == 16 ? (csa * 16 + i) & 255 : i;
-        if (is16)
+        if (is16) {
+            synth.clut_stale = synth.clut_stale || synth.clut16[slot] != value;
             synth.clut16[slot] = static_cast<uint16_t>(value);
-        else
+        } else {
+            synth.clut_stale = synth.clut_stale || synth.clut[slot] != value;
             synth.clut[slot] = value;
+        }
     }
 }
 
@@ -866,6 +999,10 @@ inline void fast_row(uint8_t* frame, uint8_t* depth, int32_t n, uint16_t z16, Sh
 {
     if constexpr (Rule == depth_rule::write)
         fill(depth, n, z16); // every pixel passes: the depths first, then the colours
+    if constexpr ((Rule == depth_rule::none || Rule == depth_rule::write) && !ReadsFrame) {
+        store_row(frame, n, [&shade](int32_t i) { return shade(i, 0u); }); // nothing tested or read
+        return;
+    }
 #pragma GCC unroll 4
     for (int32_t i = 0; i < n; ++i, frame += 4, depth += 2) {
         if constexpr (Rule != depth_rule::none && Rule != depth_rule::write) {
@@ -907,8 +1044,10 @@ inline bool row_passes(const uint8_t* depth, int32_t n, uint16_t z16, bool equal
 }
 
 // Pixels lo..hi of row y (inside the scissor) through the fast path.
+// A row that a sprite source describes may wait instead (see "Deferred sprites").
 template <bool ReadsFrame, typename Shade>
-void fast_span(const draw_t& d, int32_t lo, int32_t hi, int32_t y, uint32_t z, const Shade& shade)
+void fast_span(const draw_t& d, int32_t lo, int32_t hi, int32_t y, uint32_t z, const Shade& shade,
+               const sprite_source* source = nullptr)
 {
     const uint32_t start = static_cast<uint32_t>(y) * d.fwidth + static_cast<uint32_t>(lo);
     uint8_t* frame = vram() + d.fbase + start * 4;
@@ -942,6 +1081,8 @@ void fast_span(const draw_t& d, int32_t lo, int32_t hi, int32_t y, uint32_t z, c
             overwritten(*d.frame_fills, y, lo, hi);
         else
             settle_overlap(*d.frame_fills, y, lo, hi);
+        if (!ReadsFrame && rule == depth_rule::none && source && defer_sprite_row(*d.frame_fills, y, lo, hi, *source))
+            return;
     }
     switch (rule) {
     case depth_rule::none: fast_row<depth_rule::none, ReadsFrame>(frame, depth, n, z16, shade); break;
@@ -995,7 +1136,7 @@ void flat_row(const draw_t& d, int32_t lo, int32_t hi, int32_t y, uint32_t z, ui
 // rebuilt only when the colour table or the drawing state changed.
 shade_table_t& shade_table(const draw_t& d, uint32_t colour)
 {
-    const shade_key_t key{synth.clut_generation, colour, d.tex.tfx, d.tex.tcc, d.abe,
+    const shade_key_t key{synth.clut_generation, d.tex.clut_offset, colour, d.tex.tfx, d.tex.tcc, d.abe,
                           d.a | d.b << 2 | d.c << 4 | d.d << 6 | d.fix << 8 | uint32_t{d.colclamp} << 16};
     shade_table_t& st = synth.shades;
     if (st.valid && st.key == key)
@@ -1006,7 +1147,7 @@ shade_table_t& shade_table(const draw_t& d, uint32_t colour)
     st.masked = true;
     st.reads_frame = false;
     for (uint32_t k = 0; k < 256; ++k) {
-        st.value[k] = texture_function(d, colour, synth.clut_rgba[k]);
+        st.value[k] = texture_function(d, colour, synth.clut_rgba[(k + d.tex.clut_offset) & 255]);
         st.keep[k] = 0;
         if (!d.abe)
             continue;
@@ -1050,11 +1191,16 @@ inline bool row_is_uniform(const uint8_t* frame, int32_t n)
 }
 
 // A sprite row of an indexed texture: index_at(i) is pixel i's texel index.
+// run: the row's texels one after the other (a 1:1 sprite of 8-bit
+// indices), else null; such rows may wait.
 template <typename IndexAt>
-void shade_row(const draw_t& d, shade_table_t& st, int32_t lo, int32_t hi, int32_t y, uint32_t z, IndexAt index_at)
+void shade_row(const draw_t& d, shade_table_t& st, int32_t lo, int32_t hi, int32_t y, uint32_t z, IndexAt index_at,
+               const uint8_t* run = nullptr)
 {
     if (!st.reads_frame) {
-        fast_span<false>(d, lo, hi, y, z, [value = st.value, index_at](int32_t i, uint32_t) { return value[index_at(i)]; });
+        const sprite_source source{st.value, 0, run};
+        fast_span<false>(d, lo, hi, y, z, [value = st.value, index_at](int32_t i, uint32_t) { return value[index_at(i)]; },
+                         run ? &source : nullptr);
     } else if (st.masked) {
         // Over a row of one colour (a cleared frame buffer) the kept bits are
         // known before the row is drawn: the table resolves them once.
@@ -1072,7 +1218,9 @@ void shade_row(const draw_t& d, shade_table_t& st, int32_t lo, int32_t hi, int32
                 st.resolved_under = under;
                 st.resolved_valid = true;
             }
-            fast_span<false>(d, lo, hi, y, z, [resolved = st.resolved, index_at](int32_t i, uint32_t) { return resolved[index_at(i)]; });
+            const sprite_source source{st.resolved, uint64_t{under} | uint64_t{1} << 32, run};
+            fast_span<false>(d, lo, hi, y, z, [resolved = st.resolved, index_at](int32_t i, uint32_t) { return resolved[index_at(i)]; },
+                             run ? &source : nullptr);
             return;
         }
         fast_span<true>(d, lo, hi, y, z, [value = st.value, keep = st.keep, index_at](int32_t i, uint32_t dest) {
@@ -1176,12 +1324,25 @@ void draw_triangle(const draw_t& d, const gs_vertex_t& v0, const gs_vertex_t& v1
     // row, edge i holds where A x + B >= t (t = 0 for an edge that owns its
     // pixels, else 1), which bounds x from one side.
     auto floor_div = [](int64_t n, int64_t d) { return n / d - ((n % d != 0) && ((n < 0) != (d < 0))); };
+    // A vertical edge bounds every row alike: its bound is taken once.
+    int64_t lo_all = px0, hi_all = px1 - 1;
+    bool per_row[3];
+    for (int i = 0; i < 3; ++i) {
+        per_row[i] = e[i].b != 0 || e[i].a == 0;
+        const int64_t a = e[i].a * 16, t = e[i].owns_zero ? 0 : 1;
+        if (!per_row[i] && a > 0)
+            lo_all = std::max(lo_all, -floor_div(e[i].c - t, a));
+        else if (!per_row[i])
+            hi_all = std::min(hi_all, floor_div(e[i].c - t, -a));
+    }
     auto for_each_covered = [&](auto&& visit) {
         for (int32_t y = py0; y < py1; ++y) {
             const int64_t sy = int64_t{y} * 16;
-            int64_t lo = px0, hi = px1 - 1;
+            int64_t lo = lo_all, hi = hi_all;
             int64_t w[3];
             for (int i = 0; i < 3; ++i) {
+                if (!per_row[i])
+                    continue;
                 const int64_t a = e[i].a * 16, b = e[i].b * sy + e[i].c, t = e[i].owns_zero ? 0 : 1;
                 if (a > 0)
                     lo = std::max(lo, -floor_div(b - t, a));        // ceil((t - b) / a)
@@ -1249,13 +1410,22 @@ void draw_sprite(const draw_t& d, const gs_vertex_t& a, const gs_vertex_t& b)
     const int32_t n = x1 - x0 + 1;
     uint32_t last_column = 0;
     bool contiguous = true; // a 1:1 sprite: one texel column after the other
-    if (d.fst)
+    // A texel per pixel, no column wrapped (repeat and the clamps leave a
+    // range alone when they leave both its ends alone).
+    const auto first_u = static_cast<int32_t>(step(l.u, r.u, int64_t{x0} * 16 - l.x, dx) >> 4);
+    auto unwrapped = [&d](int32_t u) { return wrap(u, d.tex.tw, d.tex.wms, d.tex.minu, d.tex.maxu) == u; };
+    if (d.fst && r.u - l.u == dx && d.tex.wms <= 2 && unwrapped(first_u) && unwrapped(first_u + n - 1)) {
+        for (int32_t i = 0; i < n; ++i)
+            columns[i] = static_cast<uint32_t>(first_u + i);
+        last_column = columns[n - 1];
+    } else if (d.fst) {
         for (int32_t i = 0; i < n; ++i) {
             const auto u = static_cast<int32_t>(step(l.u, r.u, int64_t{x0 + i} * 16 - l.x, dx) >> 4);
             columns[i] = static_cast<uint32_t>(wrap(u, d.tex.tw, d.tex.wms, d.tex.minu, d.tex.maxu));
             last_column = std::max(last_column, columns[i]);
             contiguous = contiguous && columns[i] == columns[0] + static_cast<uint32_t>(i);
         }
+    }
     const uint32_t* column = columns.data();
     const bool indexed = d.tex.format == gs::PSMT8 || d.tex.format == gs::PSMT4;
     shade_table_t* shades = d.fast && d.fst && indexed ? &shade_table(d, colour) : nullptr;
@@ -1270,7 +1440,7 @@ void draw_sprite(const draw_t& d, const gs_vertex_t& a, const gs_vertex_t& b)
                 const uint8_t* texels = vram() + d.tex.base + first;
                 if (contiguous) {
                     const uint8_t* run = texels + column[0];
-                    shade_row(d, *shades, x0, x1, y, z, [run](int32_t i) { return run[i]; });
+                    shade_row(d, *shades, x0, x1, y, z, [run](int32_t i) { return run[i]; }, run);
                 } else {
                     shade_row(d, *shades, x0, x1, y, z, [texels, column](int32_t i) { return texels[column[i]]; });
                 }
@@ -1614,29 +1784,29 @@ gs_picture gs_read_display()
     const uint32_t width = std::max((bits(synth.display1, 32, 12) + 1) / magh, 1u);
     const uint32_t height = std::max((bits(synth.display1, 44, 11) + 1) / magv, 1u);
     const uint32_t bg = static_cast<uint32_t>(synth.bgcolor & 0xFFFFFF);
-    gs_picture out{width, height, std::vector<uint32_t>(size_t{width} * height, bg | 0xFF000000u)};
     if (!bits(synth.pmode, 0, 1))
-        return out;
-    const gs_picture fb = gs_read_buffer(bits(synth.dispfb1, 0, 9) * 8192, bits(synth.dispfb1, 9, 6) * 64,
-                                         bits(synth.dispfb1, 15, 5), bits(synth.dispfb1, 32, 11),
-                                         bits(synth.dispfb1, 43, 11), width, height);
+        return {width, height, std::vector<uint32_t>(size_t{width} * height, bg | 0xFF000000u)};
+    // The frame buffer, merged in place (one picture per field: the window
+    // reads one every frame).
+    gs_picture out = gs_read_buffer(bits(synth.dispfb1, 0, 9) * 8192, bits(synth.dispfb1, 9, 6) * 64,
+                                    bits(synth.dispfb1, 15, 5), bits(synth.dispfb1, 32, 11),
+                                    bits(synth.dispfb1, 43, 11), width, height);
     const bool fixed_alpha = bits(synth.pmode, 5, 1);
     const uint32_t alp = bits(synth.pmode, 8, 8);
     if (fixed_alpha && alp == 255) {
         // The frame buffer alone.
-        for (size_t i = 0; i < out.pixels.size(); ++i)
-            out.pixels[i] = fb.pixels[i] | 0xFF000000u;
+        for (uint32_t& c : out.pixels)
+            c |= 0xFF000000u;
         return out;
     }
-    for (size_t i = 0; i < out.pixels.size(); ++i) {
-        const uint32_t c = fb.pixels[i];
+    for (uint32_t& c : out.pixels) {
         const uint32_t a = fixed_alpha ? alp : std::min((c >> 24) * 2, 255u);
         uint32_t mixed = 0xFF000000u;
         for (int k = 0; k < 3; ++k) {
             const uint32_t cv = (c >> (8 * k)) & 0xFF, bv = (bg >> (8 * k)) & 0xFF;
             mixed |= ((cv * a + bv * (255 - a)) / 255) << (8 * k);
         }
-        out.pixels[i] = mixed;
+        c = mixed;
     }
     return out;
 }

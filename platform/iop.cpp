@@ -324,6 +324,8 @@ bool map_module(loaded_module& m, const std::vector<char>& bytes)
 
 }  // namespace
 
+const iop::iop_imports& iop_module_imports() { return imports; }
+
 int SifIopReset(const char* image, int mode)
 {
     platform_trace("SifIopReset", image, mode);

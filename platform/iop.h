@@ -37,5 +37,7 @@ void iop_console_clear();
 iop::iop_device* iop_find_device(const char* name);
 // Copies of module code mapped in the host process.
 int iop_mapped_module_count();
+// The import table the loader hands to every module it starts.
+const iop::iop_imports& iop_module_imports();
 // Replaces the list of absent ROM modules (ZEVO_ABSENT_MODULES).
 void iop_set_absent_rom_modules(const char* names);

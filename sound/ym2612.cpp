@@ -31,6 +31,13 @@ void build_tables()
 {
     auto& t = ym2612_tables;
     auto& c = ym2612_chip;
+    // The tables depend on the clocks alone: every reset at the clocks of the
+    // last build (each machine reset, each game) keeps them.
+    if (t.built_frequency_base == c.frequency_base && t.built_rate == c.rate && t.built_interp_step == c.interp_step)
+        return;
+    t.built_frequency_base = c.frequency_base;
+    t.built_rate = c.rate;
+    t.built_interp_step = c.interp_step;
 
     for (int32_t i = 0; i < tl_half; ++i) {
         int32_t v = 0;

@@ -109,6 +109,10 @@ struct ym2612_tables_t {
     uint32_t lfo_inc[8];
     int32_t lfo_env_up[2000];    // the LFO of every sample of the current render
     int32_t lfo_freq_up[2000];
+    // The chip clocks the tables above were built for (all 0 before the first).
+    float built_frequency_base;
+    int32_t built_rate;
+    uint32_t built_interp_step;
 };
 extern ym2612_tables_t ym2612_tables;
 

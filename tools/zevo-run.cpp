@@ -35,21 +35,17 @@
 #include "platform/png.h"
 #include "platform/sif.h"
 #include "sound/vkpcm.h"
+#include "tools/run_pad_script.h"
 #include "vdp/vdp.h"
 
 namespace {
-
-struct pad_step {
-    long first, last;
-    uint32_t buttons; // bit per pad_button
-};
 
 struct run_options {
     long frames = -1;
     std::string cartridge;
     std::string picture;
     std::string wav;
-    std::vector<pad_step> pad_script;
+    std::vector<run_pad_step> pad_script;
     bool fps = false;
 };
 
@@ -102,66 +98,6 @@ stopped on an error.
     std::exit(1);
 }
 
-bool parse_long(std::string_view text, long& out)
-{
-    if (text.empty() || text.size() > 9)
-        return false;
-    long v = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9')
-            return false;
-        v = v * 10 + (c - '0');
-    }
-    out = v;
-    return true;
-}
-
-uint32_t button_bit(std::string_view name)
-{
-    // The first release's three-button pad.
-    static constexpr struct {
-        const char* name;
-        pad_button button;
-    } names[] = {{"A", PAD_A},       {"B", PAD_B},       {"C", PAD_C},         {"UP", PAD_UP},
-                 {"DOWN", PAD_DOWN}, {"LEFT", PAD_LEFT}, {"RIGHT", PAD_RIGHT}, {"START", PAD_START}};
-    for (const auto& n : names)
-        if (name == n.name)
-            return 1u << n.button;
-    return 0;
-}
-
-// FRAME[-LAST]:BUTTON[+BUTTON...] entries separated by commas.
-bool parse_pad_script(std::string_view script, std::vector<pad_step>& out)
-{
-    while (!script.empty()) {
-        const size_t comma = script.find(',');
-        const std::string_view entry = script.substr(0, comma);
-        script = comma == std::string_view::npos ? std::string_view{} : script.substr(comma + 1);
-        const size_t colon = entry.find(':');
-        if (colon == std::string_view::npos)
-            return false;
-        const std::string_view frames = entry.substr(0, colon);
-        std::string_view buttons = entry.substr(colon + 1);
-        pad_step step{};
-        const size_t dash = frames.find('-');
-        if (!parse_long(frames.substr(0, dash), step.first))
-            return false;
-        step.last = step.first;
-        if (dash != std::string_view::npos && (!parse_long(frames.substr(dash + 1), step.last) || step.last < step.first))
-            return false;
-        while (!buttons.empty()) {
-            const size_t plus = buttons.find('+');
-            const uint32_t bit = button_bit(buttons.substr(0, plus));
-            if (bit == 0)
-                return false;
-            step.buttons |= bit;
-            buttons = plus == std::string_view::npos ? std::string_view{} : buttons.substr(plus + 1);
-        }
-        out.push_back(step);
-    }
-    return true;
-}
-
 // Prints the emulator's diagnostics on the standard error, one line each.
 void print_trace(void*, log_level, log_channel channel, const char* message)
 {
@@ -195,7 +131,7 @@ run_options parse_options(int argc, char** argv)
             std::fputs(help_text, stdout);
             std::exit(0);
         } else if (value("--frames")) {
-            if (!parse_long(v, o.frames))
+            if (!run_parse_count(v, o.frames))
                 usage("--frames takes a whole number");
         } else if (value("--renderer")) {
             if (v == "line")
@@ -209,7 +145,7 @@ run_options parse_options(int argc, char** argv)
         } else if (value("--wav")) {
             o.wav = v;
         } else if (value("--pad")) {
-            if (!parse_pad_script(v, o.pad_script))
+            if (!run_parse_pad_script(v, o.pad_script))
                 usage("bad --pad script (FRAME[-LAST]:BUTTON[+BUTTON...],...)");
         } else if (value("--trace")) {
             const uint32_t channels = log_parse_channels(std::string(v).c_str());
@@ -343,10 +279,7 @@ uint32_t console_pad_buttons()
 
 void set_pad(const run_options& o, long frame, bool window)
 {
-    uint32_t held = window ? console_pad_buttons() : 0;
-    for (const pad_step& s : o.pad_script)
-        if (s.first <= frame && frame <= s.last)
-            held |= s.buttons;
+    const uint32_t held = (window ? console_pad_buttons() : 0) | run_pad_held(o.pad_script, frame);
     for (int b = 0; b < PAD_BUTTONS; ++b)
         pad_state.pad[0][b] = held >> b & 1;
 }

@@ -18,6 +18,15 @@ struct vdp_line_work_t {
     uint8_t sprite_order[257];    // sprite numbers in link order, [0] = 0
     uint32_t row_sprite_count;    // entries of row_sprites
     uint8_t row_sprites[256];     // the drawn sprites that reach this row, in link order
+    // The high-priority cells with pixels that the low pass of plane B ([0])
+    // and of plane A ([1]) met on this row: their high passes draw only these.
+    struct high_cell {
+        uint8_t* at;   // where the cell's 8 pixels go
+        uint32_t bits; // its pattern row
+        uint32_t entry;
+    };
+    uint32_t high_count[2];
+    high_cell high[2][41];
 };
 extern vdp_line_work_t vdp_line_work;
 
@@ -26,6 +35,8 @@ void vdp_draw_plane_b_low(int32_t row);
 void vdp_draw_plane_a_low(int32_t row);
 void vdp_draw_window_line(int32_t row, uint32_t priority);
 void vdp_draw_sprites_line(int32_t row, uint32_t priority);
+// The high passes draw the cells that the low pass of the same plane found
+// on the same row.
 void vdp_draw_plane_b_high(int32_t row);
 void vdp_draw_plane_a_high(int32_t row);
 // One 8-pixel pattern row of a name-table entry, all pixels or only the

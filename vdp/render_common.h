@@ -9,14 +9,21 @@
 #include "vdp/vdp.h"
 #include "vdp/vdp_regs.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vdp_render {
 
 inline uint8_t vram_byte(uint32_t address) { return vdp_state.vram[address & 0xFFFF]; }
 
 inline uint16_t vram_word(uint32_t address)
 {
-    address &= 0xFFFE;
-    return uint16_t(vdp_state.vram[address] << 8 | vdp_state.vram[address + 1]);
+    uint16_t v;
+    std::memcpy(&v, vdp_state.vram + (address & 0xFFFE), 2);
+    if constexpr (std::endian::native == std::endian::little)
+        v = __builtin_bswap16(v);
+    return v;
 }
 
 // One pattern row: 8 pixels of 4 bits, pixel 0 in the top nibble.
@@ -48,6 +55,14 @@ inline uint8_t entry_palette(uint32_t entry) { return uint8_t(entry >> 9 & 0x30)
 // lowest address), mirrored when `mirrored` is set.
 inline uint64_t spread_row(uint32_t bits, bool mirrored)
 {
+#if defined(__SSE2__)
+    // Byte i of v holds the two pixels that become bytes 2i and 2i + 1, in
+    // the order they are drawn (SSE2 hosts are little-endian).
+    const __m128i v = _mm_cvtsi32_si128(int(mirrored ? bits : __builtin_bswap32(bits)));
+    const __m128i nibble = _mm_set1_epi8(0x0F);
+    const __m128i high = _mm_and_si128(_mm_srli_epi16(v, 4), nibble), low = _mm_and_si128(v, nibble);
+    return uint64_t(_mm_cvtsi128_si64(mirrored ? _mm_unpacklo_epi8(low, high) : _mm_unpacklo_epi8(high, low)));
+#else
     // Put pixel 0 where the host keeps the first byte of a 64-bit word.
     const bool reverse = mirrored != (std::endian::native == std::endian::little);
     uint64_t t = reverse ? mirror_row(bits) : bits;
@@ -55,6 +70,7 @@ inline uint64_t spread_row(uint32_t bits, bool mirrored)
     t = (t | t << 8) & 0x00FF00FF00FF00FFull;
     t = (t | t << 4) & 0x0F0F0F0F0F0F0F0Full;
     return t;
+#endif
 }
 
 constexpr uint64_t kEachByte = 0x0101010101010101ull;

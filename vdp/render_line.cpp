@@ -74,16 +74,16 @@ WindowSetup window_setup(int32_t row)
     return {whole, vdp_window_right(), 2 * int32_t(vdp_window_h())};
 }
 
-enum class Pass { b_first, b_high, a_low, a_high };
-
-// Plane A or B for one row.  Cells are numbered i = 0.. from the left, cell i
-// starting at x = 8 (i - 1) + (h & 7) from the picture's left edge.
-template <Pass P>
+// The low pass of plane A or B for one row (plane B's fills the row, its
+// high cells too); the high cells with pixels are kept for the high pass.
+// Cells are numbered i = 0.. from the left, cell i starting at
+// x = 8 (i - 1) + (h & 7) from the picture's left edge.
+template <bool PlaneA>
 void draw_plane(int32_t row)
 {
-    constexpr bool plane_a = P == Pass::a_low || P == Pass::a_high;
-    constexpr bool opaque = P == Pass::b_first;
-    constexpr uint32_t want = (P == Pass::b_high || P == Pass::a_high) ? 0x8000 : 0;
+    constexpr bool plane_a = PlaneA;
+    constexpr bool opaque = !PlaneA;
+    vdp_line_work.high_count[plane_a] = 0;
     const RowSetup s = row_setup();
     const int32_t cells = s.h40 ? 41 : 33;
 
@@ -130,20 +130,28 @@ void draw_plane(int32_t row)
     const uint32_t row_flipped = (7 - fine) << s.row_shift;
     uint8_t* const d = vdp_line_work.row + s.left - 8 + int32_t(h & 7);
 
+    vdp_line_work_t::high_cell* const high = vdp_line_work.high[plane_a];
+    uint32_t high_count = 0;
     for (int32_t i = first; i < end; ++i) {
         const uint32_t entry = vram_word(names + ((column0 + uint32_t(i)) & (width - 1)) * 2);
-        if constexpr (!opaque) {
-            if ((entry & 0x8000) != want)
-                continue;
-        }
         const uint32_t bits = vram_pattern_row(((entry & 0x7FF) << s.pattern_shift) |
                                                ((entry & 0x1000) ? row_flipped : row_plain));
-        if constexpr (!opaque) {
-            if (!bits)
-                continue;
-        }
-        put_entry_row<opaque>(d + 8 * i, bits, entry);
+        if ((entry & 0x8000) && bits)
+            high[high_count++] = {d + 8 * i, bits, entry};
+        if constexpr (opaque)
+            put_entry_row<true>(d + 8 * i, bits, entry);
+        else if (!(entry & 0x8000) && bits)
+            put_entry_row<false>(d + 8 * i, bits, entry);
     }
+    vdp_line_work.high_count[plane_a] = high_count;
+}
+
+// The high pass of a plane: the cells its low pass kept.
+void draw_high_cells(bool plane_a)
+{
+    const vdp_line_work_t::high_cell* const high = vdp_line_work.high[plane_a];
+    for (uint32_t k = 0, n = vdp_line_work.high_count[plane_a]; k < n; ++k)
+        put_entry_row<false>(high[k].at, high[k].bits, high[k].entry);
 }
 
 // Follows the link bytes from sprite 0 into vdp_line_work.sprite_order, and
@@ -174,10 +182,10 @@ void build_sprite_order(int32_t row)
 
 } // namespace
 
-void vdp_draw_plane_b_low(int32_t row) { draw_plane<Pass::b_first>(row); }
-void vdp_draw_plane_b_high(int32_t row) { draw_plane<Pass::b_high>(row); }
-void vdp_draw_plane_a_low(int32_t row) { draw_plane<Pass::a_low>(row); }
-void vdp_draw_plane_a_high(int32_t row) { draw_plane<Pass::a_high>(row); }
+void vdp_draw_plane_b_low(int32_t row) { draw_plane<false>(row); }
+void vdp_draw_plane_b_high(int32_t) { draw_high_cells(false); }
+void vdp_draw_plane_a_low(int32_t row) { draw_plane<true>(row); }
+void vdp_draw_plane_a_high(int32_t) { draw_high_cells(true); }
 
 void vdp_draw_window_line(int32_t row, uint32_t priority)
 {

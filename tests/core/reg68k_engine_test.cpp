@@ -230,6 +230,65 @@ TEST_F(Engine, BudgetOverrunIsReturned)
     EXPECT_EQ(cpu68k_clock_count, 18u * 6);
 }
 
+// A wait loop: reads of work RAM or the VDP status into data registers and
+// flags, and a branch back.  Every case is a block at 0x1000.
+TEST_F(Engine, WaitLoopsAreTheBlocksThatOnlyReadAndBranchBack)
+{
+    const struct {
+        const char* what;
+        std::initializer_list<uint16_t> words;
+        bool waits;
+    } cases[] = {
+        {"TST.B abs.L in work RAM; BEQ back", {0x4A39, 0x00FF, 0x0002, 0x67F8}, true},
+        {"MOVE.W VDP status,D1; BTST #3,D1; BEQ back", {0x3239, 0x00C0, 0x0004, 0x0801, 0x0003, 0x67F4}, true},
+        {"MOVE.W RAM mirror,D0; MOVE.W D0,D2; ANDI.W #4,D2; BTST #2,D0; BNE back",
+         {0x3039, 0xE0FF, 0x0656, 0x3400, 0x0242, 0x0004, 0x0800, 0x0002, 0x66EE}, true},
+        {"TST.B (A0): through an address register", {0x4A10, 0x67FC}, false},
+        {"TST.B of the cartridge", {0x4A39, 0x0000, 0x2000, 0x67F8}, false},
+        {"MOVE.W VDP data port,D1", {0x3239, 0x00C0, 0x0000, 0x0801, 0x0003, 0x67F4}, false},
+        {"ADDQ.W #1,D0 counts the passes", {0x5240, 0x4A39, 0x00FF, 0x0002, 0x67F6}, false},
+        {"ANDI.W #4,D2 before the block loads D2", {0x0242, 0x0004, 0x67FA}, false},
+        {"MOVE.W D0 to work RAM", {0x33C0, 0x00FF, 0x0002, 0x67F8}, false},
+        {"a branch past the start", {0x4A39, 0x00FF, 0x0002, 0x67FA}, false},
+    };
+    for (const auto& c : cases) {
+        memory.put_words(0x1000, c.words);
+        ipc_list* l = cpu68k_build_ipc_list(0x1000);
+        EXPECT_EQ(l->waits, c.waits) << c.what;
+        std::free(l);
+    }
+}
+
+// The run of a wait loop ends where running it pass by pass ends: the same
+// clock count, overrun and registers.
+TEST_F(Engine, AWaitLoopRunsToTheEndOfItsBudgetAsPassByPass)
+{
+    // MOVE.W RAM,D0; MOVE.W D0,D2; ANDI.W #4,D2; BTST #2,D0; BNE back, then STOP.
+    memory.put_words(0x1000, {0x3039, 0x00FF, 0x0656, 0x3400, 0x0242, 0x0004, 0x0800, 0x0002, 0x66EE, 0x4E72, 0x2700});
+    memory.put_words(0xFF0656, {0x1234});
+    cpu68k_regs.pc = 0x1000;
+    r[2] = 0xFFFF0000;
+    const int32_t overrun = reg68k_run(1000);
+    const uint32_t clocks = cpu68k_clock_count;
+    const uint32_t d0 = r[0], d2 = r[2], sr = cpu68k_regs.sr;
+    EXPECT_EQ(cpu68k_regs.pc, 0x1000u);
+
+    cpu68k_clock_count = 0;
+    cpu68k_regs.pc = 0x1000;
+    r[0] = 0;
+    r[2] = 0xFFFF0000;
+    int32_t stepped = 0;
+    while (stepped < 1000)
+        for (int i = 0; i < 5; ++i)
+            stepped += reg68k_step();
+    EXPECT_EQ(clocks, cpu68k_clock_count);
+    EXPECT_EQ(overrun, stepped - 1000);
+    EXPECT_EQ(r[0], d0);
+    EXPECT_EQ(r[2], d2);
+    EXPECT_EQ(r[2], 0xFFFF0004u);
+    EXPECT_EQ(cpu68k_regs.sr, sr);
+}
+
 TEST_F(Engine, CodeAtTheTopOfWorkRamRunsUncached)
 {
     memory.put_words(0xFF0000, {0x7005, 0x4E71, 0x4E75}); // MOVEQ #5,D0; NOP; RTS

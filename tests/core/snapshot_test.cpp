@@ -4,6 +4,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <filesystem>
@@ -188,6 +189,46 @@ TEST_F(Snapshot, RecordOfTheOtherRegionBringsItsTimingAndTheFrameEnds)
     const uint32_t frame = sched_state.frame;
     run_frames(1);
     EXPECT_EQ(sched_state.frame, frame + 1);
+}
+
+// The sound chips run from the master clock: after a record of the other
+// region they sound as on a machine started in that region.
+TEST_F(Snapshot, RecordOfTheOtherRegionSoundsAtThatRegionsClocks)
+{
+    const uint32_t sound_was = frontend_options.sound_on;
+    frontend_options.sound_on = 1;
+    run_frames(5);
+    // A PSG tone on channel 0, and an FM note of channel 0 with every
+    // operator an output at full level.
+    for (const uint8_t b : {0x8E, 0x1F, 0x90})
+        sound_psg_write(b);
+    const uint8_t fm_note[][2] = {{0xB0, 0x07}, {0xB4, 0xC0}, {0x30, 0x01}, {0x34, 0x01}, {0x38, 0x01},
+                                  {0x3C, 0x01}, {0x40, 0x00}, {0x44, 0x00}, {0x48, 0x00}, {0x4C, 0x00},
+                                  {0x50, 0x1F}, {0x54, 0x1F}, {0x58, 0x1F}, {0x5C, 0x1F}, {0xA4, 0x22},
+                                  {0xA0, 0x69}, {0x28, 0xF0}};
+    for (const auto& [r, v] : fm_note) {
+        sound_ym2612_write(0, r);
+        sound_ym2612_write(1, v);
+    }
+    record_bytes pal = saved();
+    pal[at::pal] = 1;
+    const auto frame_after_load = [&pal] {
+        put_record(pal);
+        snapshot_load();
+        run_frames(1);
+        return std::vector<int16_t>(sound_state.clip_buffers[0], sound_state.clip_buffers[0] + sound_state.samples_per_frame);
+    };
+
+    ASSERT_EQ(machine_pal, 0u);
+    const std::vector<int16_t> loaded_into_ntsc = frame_after_load();
+    machine_pal = 1;
+    machine_reset();
+    ASSERT_EQ(vdp_timing.lines_per_frame, 312u) << "a machine started in PAL";
+    const std::vector<int16_t> loaded_into_pal = frame_after_load();
+    frontend_options.sound_on = sound_was;
+
+    ASSERT_TRUE(std::any_of(loaded_into_pal.begin(), loaded_into_pal.end(), [](int16_t v) { return v != 0; }));
+    EXPECT_EQ(loaded_into_ntsc, loaded_into_pal);
 }
 
 // Records from outside: every field that the machine indexes with or counts

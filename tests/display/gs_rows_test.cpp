@@ -67,9 +67,8 @@ void paint_buffers()
 
 // Indexed textures of 32x32 texels and a 256-entry 16-bit colour table with
 // black entries (alpha 0 under TEXA's AEM) and entries with bit 15 set (TA1).
-void load_textures()
+void load_textures(uint32_t seed = 11)
 {
-    uint32_t seed = 11;
     std::vector<uint8_t> t8(64 * 32), t4(32 * 32);
     for (auto& t : t8)
         t = static_cast<uint8_t>(noise(seed));
@@ -177,10 +176,11 @@ TEST(GsRows, SpecialisedRowsDrawWhatThePixelPathDraws)
 }
 
 // A clear of part of the buffers (a flat rectangle, depth written), then a
-// sprite over part of it, a small upload across its edge, a second sprite and
-// a copy within the picture: the fast pair, whose fills wait
-// until something reads or partly covers them, must read back as the slow
-// pair, whose fills are written at once.
+// sprite over part of it, clears over part of the sprite and across whole rows
+// of it, new texels in its texture, a small upload across its edge, a second
+// sprite and a copy within the picture: the fast pair, whose fills and 1:1
+// indexed sprites wait until something reads or partly covers them, must read
+// back as the slow pair, where everything is written at once.
 void clear_rect(uint32_t frame, uint32_t depth, uint32_t depth_format, int x0, int y0, int x1, int y1, uint32_t colour,
                 uint32_t z)
 {
@@ -211,11 +211,15 @@ TEST(GsRows, DeferredFillsReadBackAsWritten)
                                              0x400, (n * 3) % 44 - 2, (n * 11) % 32 - 6};
                     paint_buffers();
                     for (const bool fast : {true, false}) {
+                        load_textures();
                         const uint32_t frame = fast ? FRAME_FAST : FRAME_SLOW, depth = fast ? DEPTH_FAST : DEPTH_SLOW;
                         const uint32_t format = fast ? gs::PSMZ16 : gs::PSMZ32;
                         clear_rect(frame, depth, format, 4, 2, 60, 40, 0x00405060, 0x200);
                         clear_rect(frame, depth, format, 0, 10, W, 20, 0x00000000, 0x100); // over part of the first
                         draw(first, frame, depth, format);
+                        clear_rect(frame, depth, format, 10, 6, 30, 12, 0x00FF00FF, 0x300);
+                        clear_rect(frame, depth, format, 0, 14, W, 16, 0x00000000, 0x300);
+                        load_textures(static_cast<uint32_t>(n));
                         write(gs::BITBLTBUF, uint64_t{frame / 256} << 32 | uint64_t{W / 64} << 48 |
                                                  uint64_t{gs::PSMCT32} << 56);
                         write(gs::TRXPOS, uint64_t{30} << 32 | uint64_t{8} << 48);
@@ -248,6 +252,55 @@ TEST(GsRows, DeferredFillsReadBackAsWritten)
                             << "depth at " << i % W << "," << i / W << " after " << describe(first) << " then " << describe(second);
                     }
                 }
+}
+
+// A 4-bit texture reads the 16 colour table entries that its offset (CSA)
+// names: a table loaded at offset 2 leaves the one at offset 0 as it was, and
+// each is read through its own offset, on both paths.
+TEST(GsRows, AFourBitTextureReadsTheTableEntriesItsOffsetNames)
+{
+    start_rows();
+    constexpr uint32_t SECOND_PALETTE = PALETTE + 0x1000;
+    uint8_t texels[16]; // 16 x 2 texels: indices 0-15 in each row
+    for (uint32_t i = 0; i < 16; ++i)
+        texels[i] = static_cast<uint8_t>((2 * i) % 16 | ((2 * i + 1) % 16) << 4);
+    uint16_t reds[16], blues[16];
+    for (uint16_t i = 0; i < 16; ++i) {
+        reds[i] = i;
+        blues[i] = static_cast<uint16_t>(i << 10);
+    }
+    upload(TEX4, 64, gs::PSMT4, 16, 2, texels, sizeof texels);
+    upload(PALETTE, 256, gs::PSMCT16, 16, 1, reds, sizeof reds);
+    upload(SECOND_PALETTE, 256, gs::PSMCT16, 16, 1, blues, sizeof blues);
+    auto tex0 = [](uint32_t palette, uint64_t csa, uint64_t load) {
+        return (TEX4 / 256) | uint64_t{1} << 14 | uint64_t{gs::PSMT4} << 20 | uint64_t{4} << 26 | uint64_t{1} << 30 |
+               uint64_t{1} << 34 | uint64_t{1} << 35 | uint64_t{palette / 256} << 37 | uint64_t{gs::PSMCT16} << 51 |
+               uint64_t{1} << 55 | csa << 56 | load << 61;
+    };
+    for (const bool fast : {true, false}) {
+        const uint32_t frame = fast ? FRAME_FAST : FRAME_SLOW;
+        write(gs::FRAME_1, gs::frame(frame, W, gs::PSMCT32));
+        write(gs::ZBUF_1, gs::zbuf(fast ? DEPTH_FAST : DEPTH_SLOW, fast ? gs::PSMZ16 : gs::PSMZ32, true));
+        write(gs::TEST_1, 0);
+        write(gs::TEXA, 0x80);
+        write(gs::TEXCLUT, 4);
+        write(gs::TEX0_1, tex0(PALETTE, 0, 1));
+        write(gs::TEX0_1, tex0(SECOND_PALETTE, 2, 1));
+        write(gs::PRIM, gs::PRIM_SPRITE | gs::PRIM_TME | gs::PRIM_FST);
+        for (const uint32_t csa : {2u, 0u}) {
+            const int y = csa == 2 ? 0 : 4;
+            write(gs::TEX0_1, tex0(PALETTE, csa, 0));
+            write(gs::UV, gs::uv(0, 0));
+            write(gs::XYZ2, gs::xyz(ORIGIN, ORIGIN + y * 16, 1));
+            write(gs::UV, gs::uv(16 * 16, 16));
+            write(gs::XYZ2, gs::xyz(ORIGIN + 16 * 16, ORIGIN + (y + 1) * 16, 1));
+        }
+        const gs_picture p = gs_read_buffer(frame, W, gs::PSMCT32, 0, 0, 16, 5);
+        for (uint32_t i = 0; i < 16; ++i) {
+            EXPECT_EQ(p.at(i, 0) & 0xFFFFFF, (i << 3) << 16) << "offset 2, entry " << i << (fast ? " (rows)" : " (pixels)");
+            EXPECT_EQ(p.at(i, 4) & 0xFFFFFF, i << 3) << "offset 0, entry " << i << (fast ? " (rows)" : " (pixels)");
+        }
+    }
 }
 
 } // namespace
