@@ -1429,9 +1429,10 @@ void draw_sprite(const draw_t& d, const gs_vertex_t& a, const gs_vertex_t& b)
     const uint32_t* column = columns.data();
     const bool indexed = d.tex.format == gs::PSMT8 || d.tex.format == gs::PSMT4;
     shade_table_t* shades = d.fast && d.fst && indexed ? &shade_table(d, colour) : nullptr;
+    const bool row_per_texel_row = bo.v - t.v == dy; // no division per row
     for (int32_t y = y0; y <= y1; ++y) {
         const int64_t py = int64_t{y} * 16 - t.y;
-        const int64_t v = step(t.v, bo.v, py, dy);
+        const int64_t v = row_per_texel_row ? t.v + py : step(t.v, bo.v, py, dy);
         const auto row = static_cast<uint32_t>(wrap(static_cast<int32_t>(v >> 4), d.tex.th, d.tex.wmt, d.tex.minv, d.tex.maxv));
         if (shades) {
             // Texel indices read straight from the row while it lies inside local memory.

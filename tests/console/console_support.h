@@ -64,6 +64,7 @@ inline void open_pad_ports()
 inline void power_off()
 {
     ui_display_ready = 0;
+    ui_menu_active = 0;
     ee_host.end_handler = nullptr;
     ee_host.end_after_vblanks = 0;
     pad_host_start({}, false);

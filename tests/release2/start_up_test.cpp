@@ -20,6 +20,7 @@
 #include "platform/cdvd_server.h"
 #include "platform/fileio.h"
 #include "platform/iop.h"
+#include "platform/pcm_output.h"
 #include "platform/trace.h"
 #include "release2/browser.h"
 #include "release2/release2.h"
@@ -205,6 +206,7 @@ TEST_F(Rc2Start, TheCdModuleHearsOfTheCartridgeBeforeTheGameStarts)
 {
     // The main menu's first item opens the list; L2 goes to its last row, the
     // demo at the root, and CROSS loads it.
+    pcm_output_set_wav_path(""); // the menu music is not played
     ASSERT_EQ(start('A', "120:CROSS,200-249:L2,250:L2+CROSS"), "");
     ui_disclaimer_pending = 0;
     std::vector<std::string> seen; // the loaded image's size and whether its game runs, at each call

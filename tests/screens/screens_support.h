@@ -113,6 +113,8 @@ protected:
     void TearDown() override
     {
         ui_display_ready = 0;
+        ui_menu_active = 0; // the emulated pictures are shown again
+
         ui_background = {nullptr, 0};
         ee_host.end_handler = nullptr;
         ee_host.end_after_vblanks = 0;
