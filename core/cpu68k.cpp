@@ -315,10 +315,11 @@ namespace {
 
 // Whether a block is a wait loop (see ipc_list::waits): TST, BTST, CMP,
 // MOVE to a data register and AND into one, reading only data registers,
-// immediates and absolute addresses in work RAM or at the VDP's control port,
-// then a branch back to the start.  A register the block writes is read only
-// after the block has written it, and no instruction but the branch reads
-// the flags, so a second pass finds what the first left.
+// immediates and addresses in work RAM or at the VDP's control port (absolute,
+// or through an address register the block loads with MOVEA #address), then
+// a branch back to the start.  A register the block writes is read only after
+// the block has written it, and no instruction but the branch reads the
+// flags, so a second pass finds what the first left.
 bool block_waits(const ipc_list& list)
 {
     const ipc* records = list.records();
@@ -331,30 +332,45 @@ bool block_waits(const ipc_list& list)
     const iib* last = cpu68k_iib_by_opcode[branch.opcode];
     if (last->mnemonic != MN_BCC || (branch.src & 0xFFFFFF) != list.start_pc)
         return false;
-    auto readable = [](uint32_t type, uint32_t value) {
-        if (type == abs_word || type == abs_long) {
-            const uint32_t a = value & 0xFFFFFF;
-            return a >= 0xE00000 || (a >= 0xC00004 && a <= 0xC00007); // work RAM, VDP status
-        }
-        return type == data_reg || type == imm_byte || type == imm_word || type == imm_long ||
-               type == imm_implied || type == no_operand;
+    auto waits_on = [](uint32_t address) {
+        const uint32_t a = address & 0xFFFFFF;
+        return a >= 0xE00000 || (a >= 0xC00004 && a <= 0xC00007); // work RAM, VDP status
     };
-    uint32_t written = 0; // data registers written so far
-    uint32_t writes = 0;  // all that the block writes
+    uint32_t written = 0;  // registers written so far (data 0-7, address 8-15)
+    uint32_t writes = 0;   // all that the block writes
+    uint32_t address[8];   // address registers loaded with MOVEA #address so far
     for (int pass = 0; pass < 2; ++pass) {
+        uint32_t loaded = 0; // which of address[] hold this pass's values
+        auto readable = [&](uint32_t type, uint32_t value, uint32_t reg) {
+            switch (type) {
+            case abs_word: case abs_long: return waits_on(value);
+            case addr_indirect: return (loaded >> reg & 1) && waits_on(address[reg]);
+            default:
+                return type == data_reg || type == imm_byte || type == imm_word || type == imm_long ||
+                       type == imm_implied || type == no_operand;
+            }
+        };
         for (uint32_t i = 0; i + 1 < n; ++i) {
             const ipc& r = records[i];
             const iib* d = cpu68k_iib_by_opcode[r.opcode];
+            const uint32_t src_field = (r.opcode >> d->src_pos()) & 7, dst_field = (r.opcode >> d->dst_pos()) & 7;
+            const bool to_address = (d->mnemonic == MN_MOVE || d->mnemonic == MN_MOVEA) && d->dtype == addr_reg;
+            if (to_address && (d->stype == imm_word || d->stype == imm_long)) { // MOVEA.L carries MOVE's mnemonic
+                address[dst_field] = d->size == SIZE_WORD ? uint32_t(int32_t(int16_t(r.src))) : r.src;
+                loaded |= 1u << dst_field;
+                (pass == 0 ? writes : written) |= 0x100u << dst_field;
+                continue;
+            }
             const bool loads = d->mnemonic == MN_MOVE, ands = d->mnemonic == MN_AND;
             if (!(loads || ands || d->mnemonic == MN_TST || d->mnemonic == MN_BTST || d->mnemonic == MN_CMP) ||
-                d->flags_read() != 0 || !readable(d->stype, r.src))
+                d->flags_read() != 0 || !readable(d->stype, r.src, src_field))
                 return false;
             if ((loads || ands) && d->dtype != data_reg)
                 return false; // only registers are written
-            if (!loads && !readable(d->dtype, r.dst))
+            if (!loads && !readable(d->dtype, r.dst, dst_field))
                 return false;
-            const uint32_t src_reg = d->stype == data_reg ? 1u << ((r.opcode >> d->src_pos()) & 7) : 0;
-            const uint32_t dst_reg = d->dtype == data_reg ? 1u << ((r.opcode >> d->dst_pos()) & 7) : 0;
+            const uint32_t src_reg = d->stype == data_reg ? 1u << src_field : 0;
+            const uint32_t dst_reg = d->dtype == data_reg ? 1u << dst_field : 0;
             const uint32_t reads = src_reg | (loads ? 0 : dst_reg);
             if (pass == 1 && (reads & writes & ~written))
                 return false; // read before this pass writes it
