@@ -14,6 +14,7 @@
 #include "platform/pad.h"
 #include "sound/vkpcm.h"
 #include "vdp/vdp.h"
+#include "vdp/vdp_regs.h"
 
 ui_ingame_state_t ui_ingame;
 
@@ -41,7 +42,7 @@ void ui_draw_game_picture()
     gfx_set_texture(b, GS_PICTURE, FRAME_PICTURE_WIDTH, FRAME_PICTURE_WIDTH, FRAME_PICTURE_HEIGHT, gs::PSMT8,
                     GS_PICTURE_PALETTE, 0, gs::PSMCT16);
     const int lines = static_cast<int>(vdp_timing.visible_lines);
-    const bool wide = vdp_state.regs[12] & 1;
+    const bool wide = vdp_h40();
     const int x0 = wide ? 0 : 32, width = wide ? 320 : 256;
     // The line renderer writes its rows 8 lines down and 16 pixels in (and a
     // 32-cell picture 32 pixels further); the cell renderer from the corner.
