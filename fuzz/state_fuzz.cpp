@@ -1,16 +1,9 @@
 // Saved-state files on the card: the header, the LZARI stream and the
 // snapshot it holds, loaded into the running game, which then runs a frame.
-#include "core/cart.h"
 #include "fuzz/card_host.h"
 #include "fuzz/saved_machines.h"
 
 namespace fuzz {
-
-namespace {
-
-std::filesystem::path state_file() { return card_folder() / "zevo" / (std::to_string(cart_info.checksum) + ".zvs"); }
-
-} // namespace
 
 std::vector<bytes> seeds()
 {

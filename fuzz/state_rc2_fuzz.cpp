@@ -3,18 +3,11 @@
 // game, which then runs a frame.
 #include <cstdlib>
 
-#include "core/cart.h"
 #include "fuzz/card_host.h"
 #include "fuzz/saved_machines.h"
 #include "release2/release2.h"
 
 namespace fuzz {
-
-namespace {
-
-std::filesystem::path state_file() { return card_folder() / "zevo" / (std::to_string(cart_info.checksum) + ".zvs"); }
-
-} // namespace
 
 std::vector<bytes> seeds()
 {
@@ -34,13 +27,14 @@ void start()
 {
     start_console();
     start_card();
-    host_cartridge();
+    start_image(host_cartridge().data(), host_cartridge().size());
 }
 
 void run(const uint8_t* data, size_t size)
 {
+    // Japan, the region the cartridge started in: an input may have changed it.
     region_code = 0;
-    start_image(host_cartridge().data(), host_cartridge().size());
+    reset_machine();
     write_file(state_file(), data, size);
     try {
         card_load_state();
