@@ -3,9 +3,7 @@
 #pragma once
 
 #include <filesystem>
-#include <string>
 
-#include "core/cart.h"
 #include "frontend/card.h"
 #include "fuzz/harness.h"
 #include "platform/fileio.h"
@@ -14,12 +12,6 @@
 namespace fuzz {
 
 inline std::filesystem::path card_folder() { return scratch() / "mc0"; }
-
-// The running cartridge's saved-state file on that card.
-inline std::filesystem::path state_file()
-{
-    return card_folder() / "zevo" / (std::to_string(cart_info.checksum) + ".zvs");
-}
 
 inline void start_card()
 {

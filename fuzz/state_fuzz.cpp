@@ -1,7 +1,6 @@
 // Saved-state files on the card: the header, the LZARI stream and the
 // snapshot it holds, loaded into the running game, which then runs a frame.
-#include "fuzz/card_host.h"
-#include "fuzz/saved_machines.h"
+#include "fuzz/state_host.h"
 
 namespace fuzz {
 
@@ -16,22 +15,13 @@ std::vector<bytes> seeds()
     return out;
 }
 
-void start()
-{
-    start_console();
-    start_card();
-    start_image(host_cartridge().data(), host_cartridge().size());
-}
+void start() { start_card_game(); }
 
 void run(const uint8_t* data, size_t size)
 {
     reset_machine();
-    write_file(state_file(), data, size);
-    try {
-        card_load_state();
-    } catch (const EmulationError&) {
+    if (!load_state_file(data, size))
         return;
-    }
     run_frames(1);
 }
 

@@ -3,8 +3,7 @@
 // game, which then runs a frame.
 #include <cstdlib>
 
-#include "fuzz/card_host.h"
-#include "fuzz/saved_machines.h"
+#include "fuzz/state_host.h"
 #include "release2/release2.h"
 
 namespace fuzz {
@@ -23,24 +22,15 @@ std::vector<bytes> seeds()
     return out;
 }
 
-void start()
-{
-    start_console();
-    start_card();
-    start_image(host_cartridge().data(), host_cartridge().size());
-}
+void start() { start_card_game(); }
 
 void run(const uint8_t* data, size_t size)
 {
     // Japan, the region the cartridge started in: an input may have changed it.
     region_code = 0;
     reset_machine();
-    write_file(state_file(), data, size);
-    try {
-        card_load_state();
-    } catch (const EmulationError&) {
+    if (!load_state_file(data, size))
         return;
-    }
     if (region_code > 3)
         std::abort();
     run_frames(1);
