@@ -8,6 +8,7 @@
 # own files when empty; what a run finds new is kept there for the next.  A
 # crash, a leak, a hang (10 s) or a run past 2 GB fails with the reproducer's
 # bytes printed in hex; the file stays in BUILD-DIR/fuzz-artifacts/NAME/.
+# ZEVO_FUZZ_FLAGS adds libFuzzer flags (e.g. -max_len=2048).
 set -euo pipefail
 build=${1:?usage: fuzz/run.sh BUILD-DIR SECONDS [TARGET...]}
 seconds=${2:?usage: fuzz/run.sh BUILD-DIR SECONDS [TARGET...]}
@@ -30,8 +31,9 @@ run_one() {
   fi
   # The targets' own messages (IOP console, emulation logs) are dropped
   # (-close_fd_mask=2): the sanitizers' reports and libFuzzer's still show.
+  # shellcheck disable=SC2086 # ZEVO_FUZZ_FLAGS holds libFuzzer flags, split on spaces
   if "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -reload=0 -close_fd_mask=2 \
-       -artifact_prefix="$artifacts/" "$corpus" >"$log" 2>&1; then
+       -artifact_prefix="$artifacts/" ${ZEVO_FUZZ_FLAGS:-} "$corpus" >"$log" 2>&1; then
     local execs
     execs=$(awk '/stat::number_of_executed_units/ {print $2}' "$log")
     echo "fuzz $name: $execs executions in $seconds s ($((execs / seconds))/s), corpus $(ls "$corpus" | wc -l) inputs"

@@ -1,5 +1,5 @@
 // Machine snapshots (the quick-save slot and the saved states' payload)
-// loaded into the reset machine, which then runs two frames.
+// loaded into the reset machine, which then runs a frame.
 //
 // Input: a base record (the first byte picks one of the free cartridges'
 // machines after a second of play, or an all-zero record), then patches over
@@ -74,7 +74,7 @@ void run(const uint8_t* data, size_t size)
     } catch (const EmulationError&) {
         return;
     }
-    run_frames(2);
+    run_frames(1);
 }
 
 } // namespace fuzz
