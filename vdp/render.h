@@ -46,10 +46,10 @@ void vdp_draw_cell_row_masked(uint16_t entry, uint32_t pattern_row, uint8_t* des
 
 // The cell renderer's layer switches: all on, nothing changes them.
 struct vdp_layer_switches_t {
-    uint8_t plane_b_low, plane_b_high, plane_a_low, plane_a_high;
-    uint8_t window_low, window_high, shadow, sprites_low, sprites_high;
+    bool plane_b_low, plane_b_high, plane_a_low, plane_a_high;
+    bool window_low, window_high, shadow, sprites_low, sprites_high;
 };
-inline constexpr vdp_layer_switches_t layer_switches{1, 1, 1, 1, 1, 1, 1, 1, 1};
+inline constexpr vdp_layer_switches_t layer_switches{true, true, true, true, true, true, true, true, true};
 
 // Cell renderer parts.  The picture is 320 pixels wide and 224 or 240 rows
 // high (register 1 bit 3); cells are clipped to it.
