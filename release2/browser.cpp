@@ -90,10 +90,13 @@ void ui_list_rom_dir(int depth)
     for (int i = 0; i < n; ++i) {
         const cdvd_toc_entry& e = br.listing[i];
         // An image whose whole path does not fit could not be opened.
-        if (is_folder(e) || folder_length + 1 + std::strlen(e.name) >= rom_path_size)
+        const size_t name_length = std::strlen(e.name);
+        if (is_folder(e) || folder_length + 1 + name_length >= rom_path_size)
             continue;
         rom_dir_entry& row = add_row(0);
-        std::snprintf(row.path, sizeof row.path, "%s/%s", br.path, e.name);
+        std::memcpy(row.path, br.path, folder_length);
+        row.path[folder_length] = '/';
+        std::memcpy(row.path + folder_length + 1, e.name, name_length + 1);
         rom_display_name(row.name, sizeof row.name, e.name);
     }
 }

@@ -78,8 +78,9 @@ TEST_F(MainMenuLongTest, DisclaimerPromptsAfter1044FramesAndClosesOnCross)
         const bool ended = run([] { ui_disclaimer_screen(); });
         EXPECT_EQ(ended, c.returned_at == 0) << c.script;
         EXPECT_EQ(ui_main_menu_state.disclaimer.reached, c.reached) << c.script << " " << c.end;
-        if (c.returned_at)
+        if (c.returned_at) {
             EXPECT_EQ(blanks(), c.returned_at) << c.script;
+        }
     }
 }
 
@@ -117,8 +118,9 @@ TEST_F(MainMenu, ScrollingTextsWrapAfterTheirLastLine)
         EXPECT_EQ(s.top_line, c.top_after) << c.credits << " " << c.top;
         EXPECT_EQ(s.offset, 12);
         EXPECT_EQ(s.counter, 2);
-        if (!c.credits)
+        if (!c.credits) {
             EXPECT_EQ(reached, c.top >= 28 ? 1u : 0u) << "the flag comes with the 29th line and stays";
+        }
         send_menu_packets();
     }
 }
