@@ -1,5 +1,6 @@
 // The second release's folder listings: the CD/DVD server's replies made into
 // the browser's rows, at the root, in a folder entered from it, and back.
+#include <algorithm>
 #include <cstdlib>
 
 #include "fuzz/cdvd_host.h"
@@ -52,18 +53,16 @@ void run(const uint8_t* data, size_t size)
     ui_list_rom_dir(0);
     check_rows();
     // Into the first folder listed, then up again.
-    for (uint32_t i = 0; i < br.count; ++i) {
-        if (rows[i].directory) {
-            const rom_dir_entry folder = rows[i];
-            if (ui_rom_browser_enter(folder)) {
-                check_rows();
-                if (br.count == 0 || rows[0].path[0] != 0 || !ui_rom_browser_enter(rows[0]))
-                    std::abort(); // ".." leads every folder below the root
-                check_rows();
-            }
-            break;
-        }
-    }
+    const rom_dir_entry* first = std::find_if(rows, rows + br.count, [](const rom_dir_entry& r) { return r.directory != 0; });
+    if (first == rows + br.count)
+        return;
+    const rom_dir_entry folder = *first; // the listing rewrites the rows
+    if (!ui_rom_browser_enter(folder))
+        return;
+    check_rows();
+    if (br.count == 0 || rows[0].path[0] != 0 || !ui_rom_browser_enter(rows[0]))
+        std::abort(); // ".." leads every folder below the root
+    check_rows();
 }
 
 } // namespace fuzz
