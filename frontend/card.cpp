@@ -87,15 +87,13 @@ bool room_for(const char* path, uint32_t bytes)
 }
 
 // The start of a state save or load: the card is asked for (whatever it
-// answers) and the zeroed working buffer allocated; null after the message.
+// answers) and the working buffer allocated; null after the message.
 state_buffer begin_state_operation()
 {
     card_info();
     state_buffer buffer(static_cast<uint8_t*>(std::aligned_alloc(64, state_buffer_size)));
     if (!buffer)
         card_messages.wait_x("Failed to allocate memory!");
-    else
-        std::memset(buffer.get(), 0, state_buffer_size);
     return buffer;
 }
 
@@ -285,6 +283,8 @@ void card_save_state_as(const card_state_format& format)
     const state_buffer buffer = begin_state_operation();
     if (!buffer)
         return;
+    // Cleared for the header's reserved bytes and the padding after the stream.
+    std::memset(buffer.get(), 0, state_buffer_size);
     snapshot_save();
     ui_quick_slot_valid = 1;
     if (folder_missing()) {
@@ -359,12 +359,14 @@ void card_load_state_as(const card_state_format& format)
         return;
     }
     // Decoded aside first: a stream cut short (a truncated file) is refused
-    // with the quick slot untouched.
-    const std::unique_ptr<uint8_t[]> decoded(new (std::nothrow) uint8_t[SNAPSHOT_SIZE]());
+    // with the quick slot untouched. The decoder fills the format's length;
+    // a shorter format's snapshot ends in zeros.
+    const std::unique_ptr<uint8_t[]> decoded(new (std::nothrow) uint8_t[SNAPSHOT_SIZE]);
     if (!decoded) {
         card_messages.wait_x("Failed to allocate memory!");
         return;
     }
+    std::memset(decoded.get() + format.snapshot_size, 0, SNAPSHOT_SIZE - format.snapshot_size);
     const uint32_t stream = size - CARD_STATE_HEADER_SIZE;
     lzari_reset(header + CARD_STATE_HEADER_SIZE, stream, decoded.get(), format.snapshot_size);
     lzari_decode(format.snapshot_size);
