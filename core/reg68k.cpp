@@ -117,12 +117,18 @@ int32_t reg68k_run(int32_t budget)
     do {
         const uint32_t pc = reg68k_live_pc & 0xFFFFFF;
         if (pc >= 0xFF0000) {
+            // Work RAM runs an instruction at a time up to one that ends a
+            // block, or to an exception or the end of work RAM: the budget is
+            // looked at again there, so code that never branches (a cleared
+            // RAM run through into the cartridge, an exception whose handler
+            // is the faulting code) still lets the frame end.
+            reg68k.cut = 0;
             const iib* def;
             do {
                 def = run_one(&reg68k.uncached, "Invalid instruction (iib assert) @ %08X\n");
                 reg68k.budget -= int32_t(def->clocks);
                 cpu68k_clock_count += def->clocks;
-            } while (!def->ends_block());
+            } while (!def->ends_block() && !reg68k.cut && (reg68k_live_pc & 0xFFFFFF) >= 0xFF0000);
             continue;
         }
         ipc_list* block = find_block(pc);

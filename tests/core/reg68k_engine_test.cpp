@@ -306,6 +306,27 @@ TEST_F(Engine, CodeAtTheTopOfWorkRamRunsUncached)
         EXPECT_EQ(head, nullptr);
 }
 
+// Code in work RAM that never reaches an instruction ending a block must not
+// keep the engine from its budget: a run stops at the end of work RAM (here a
+// cleared RAM of ORI.B #0,D0, 8 clocks each) and at an exception (a DIVU by
+// zero whose handler is the DIVU itself).
+TEST_F(Engine, AnUncachedRunStopsAtTheEndOfWorkRamAndAtAnException)
+{
+    cpu68k_regs.pc = 0xFF0000;
+    EXPECT_EQ(reg68k_run(1), 0x10000 / 4 * 8 - 1);
+    EXPECT_EQ(cpu68k_regs.pc & 0xFFFFFF, 0u); // wrapped to the cartridge
+
+    cpu68k_clock_count = 0;
+    memory.put_words(0xFF0000, {0x82C0}); // DIVU D0,D1 with D0 = 0
+    memory.put_long(5 * 4, 0xFF0000);
+    cpu68k_regs.pc = 0xFF0000;
+    const int32_t overrun = reg68k_run(1);
+    EXPECT_EQ(cpu68k_regs.pc, 0xFF0000u);
+    EXPECT_EQ(memory.get(0xFF7FFC, 4), 0xFF0002u);
+    EXPECT_EQ(cpu68k_clock_count, uint32_t(overrun + 1));
+    EXPECT_EQ(r[15], 0xFF8000u - 6); // one exception taken
+}
+
 TEST_F(Engine, StepRunsOneInstruction)
 {
     memory.put_words(0x2000, {0x7280, 0x4E71});
