@@ -33,6 +33,9 @@ void load_and_take_pending()
         reg68k_take_autovector(pending);
 }
 
+// Code from here to the top of the address space (work RAM) is never cached.
+constexpr uint32_t uncached_start = 0xFF0000;
+
 uint32_t vector_address(uint32_t address)
 {
     const uint32_t a = address & 0xFFFFFF;
@@ -116,19 +119,19 @@ int32_t reg68k_run(int32_t budget)
 
     do {
         const uint32_t pc = reg68k_live_pc & 0xFFFFFF;
-        if (pc >= 0xFF0000) {
+        if (pc >= uncached_start) {
             // Work RAM runs an instruction at a time up to one that ends a
-            // block, or to an exception or the end of work RAM: the budget is
-            // looked at again there, so code that never branches (a cleared
-            // RAM run through into the cartridge, an exception whose handler
-            // is the faulting code) still lets the frame end.
+            // block, an exception, or the end of work RAM, where the budget is
+            // looked at again: code that never branches (cleared RAM running
+            // on into the cartridge, an exception handled by the instruction
+            // that raised it) still lets the frame end.
             reg68k.cut = 0;
             const iib* def;
             do {
                 def = run_one(&reg68k.uncached, "Invalid instruction (iib assert) @ %08X\n");
                 reg68k.budget -= int32_t(def->clocks);
                 cpu68k_clock_count += def->clocks;
-            } while (!def->ends_block() && !reg68k.cut && (reg68k_live_pc & 0xFFFFFF) >= 0xFF0000);
+            } while (!def->ends_block() && !reg68k.cut && (reg68k_live_pc & 0xFFFFFF) >= uncached_start);
             continue;
         }
         ipc_list* block = find_block(pc);

@@ -53,7 +53,8 @@ void run(const uint8_t* data, size_t size)
     ui_list_rom_dir(0);
     check_rows();
     // Into the first folder listed, then up again.
-    const rom_dir_entry* first = std::find_if(rows, rows + br.count, [](const rom_dir_entry& r) { return r.directory != 0; });
+    const rom_dir_entry* first =
+        std::find_if(rows, rows + br.count, [](const rom_dir_entry& r) { return r.directory != 0; });
     if (first == rows + br.count)
         return;
     const rom_dir_entry folder = *first; // the listing rewrites the rows
