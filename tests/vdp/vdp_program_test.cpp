@@ -38,4 +38,30 @@ TEST(VdpProgram, WaitsForTheFifoAndDmaAndFinishesWithinTwoFrames)
     EXPECT_EQ(read68k(4, RESULT), 0u);
 }
 
+// Fill requests for CRAM and VSRAM, and a VRAM one with a register write
+// before its data word, each waited out on DMA busy: the waits end within
+// the first frame and the program paints the backdrop.
+TEST(VdpProgram, FillRequestsWithoutAVramWriteEndWithinAFrame)
+{
+    const std::vector<uint8_t> image = read_testrom("vdp_fill_end.bin");
+    if (image.empty())
+        GTEST_SKIP() << "vdp_fill_end.bin was not built (no m68k-linux-gnu toolchain)";
+    frame_ring.draw = 0; // no display here
+    started_image cart(image);
+
+    int frames = 0;
+    while (frames < 10 && read68k(4, STATUS) != DONE) {
+        sched_run_frame();
+        ++frames;
+    }
+    ASSERT_EQ(read68k(4, STATUS), DONE) << "still waiting after 10 frames; PC " << std::hex << cpu68k_regs.pc;
+    EXPECT_EQ(frames, 1);
+    // 0: the data words landed where they should (other values name the
+    // failed check, see testroms/vdp/vdp_fill_end.c).
+    EXPECT_EQ(read68k(4, RESULT), 0u);
+    const auto* cram = reinterpret_cast<const uint8_t*>(vdp_state.cram);
+    EXPECT_EQ(vdp_state.regs[7], 0x2B);
+    EXPECT_EQ(cram[2 * 0x2B] << 8 | cram[2 * 0x2B + 1], 0x0C6A);
+}
+
 } // namespace
