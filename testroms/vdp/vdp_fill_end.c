@@ -32,11 +32,7 @@ static void request_fill(uint32_t code, uint32_t address)
 
 int main(void)
 {
-    (void)VDP_CTRL;
-    vdp_reg(0, 0x04);  /* no line interrupt */
-    vdp_reg(1, 0x54);  /* display on, DMA on, no frame interrupt */
-    vdp_reg(12, 0x81); /* 40 cells */
-    vdp_reg(15, 2);
+    vdp_start();
 
     request_fill(CRAM_WRITE, CRAM_AT);
     VDP_DATA = CRAM_WORD;

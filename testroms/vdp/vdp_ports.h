@@ -27,3 +27,15 @@ static inline void wait_dma_done(void)
     while (VDP_CTRL & STATUS_DMA_BUSY)
         ;
 }
+
+/* The set-up both VDP programs start from: no interrupts, display and DMA
+ * on, 40 cells, increment 2.  The status read first clears any half-done
+ * address setting. */
+static inline void vdp_start(void)
+{
+    (void)VDP_CTRL;
+    vdp_reg(0, 0x04);
+    vdp_reg(1, 0x54);
+    vdp_reg(12, 0x81);
+    vdp_reg(15, 2);
+}

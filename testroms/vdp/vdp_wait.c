@@ -44,11 +44,7 @@ static uint16_t word_of(uint32_t i) { return (uint16_t)(i * 0x0101 + 0x1020); }
 
 int main(void)
 {
-    (void)VDP_CTRL;
-    vdp_reg(0, 0x04);  /* no line interrupt */
-    vdp_reg(1, 0x54);  /* display on, DMA on, no frame interrupt */
-    vdp_reg(12, 0x81); /* 40 cells */
-    vdp_reg(15, 2);
+    vdp_start();
 
     /* Plain writes, and clear the fill range with a margin behind it. */
     VDP_CTRL_L = setting(VRAM_WRITE, WORDS);
