@@ -150,9 +150,10 @@ TEST_F(GsScene, TextInBothFonts)
 void draw_glyph_sheet(gif_packet_buffer* b, const text_font* font, const std::vector<int>& codes, int x, int y,
                       int slot_w, int slot_h, uint32_t z)
 {
-    for (size_t i = 0; i < codes.size(); ++i)
-        text_draw(b, font, px(x + static_cast<int>(i % 16) * slot_w), px(320), px(y + static_cast<int>(i / 16) * slot_h),
-                  z, 0x80808080, "%c", codes[i]);
+    for (size_t i = 0; i < codes.size(); ++i) {
+        const int column = static_cast<int>(i % 16), row = static_cast<int>(i / 16);
+        text_draw(b, font, px(x + column * slot_w), px(320), px(y + row * slot_h), z, 0x80808080, "%c", codes[i]);
+    }
 }
 
 // A glyph's sprite is one texel wider than its advance (and, in the small
