@@ -7,28 +7,29 @@
 
 void card_load_options()
 {
-    uint8_t bytes[CARD_OPTIONS_SIZE];
-    if (!card_read_options_file(bytes))
+    options_file file;
+    if (!card_read_options_file(file))
         return;
-    machine_pal = bytes[2] & 1;
-    frontend_options.region_auto = card_on_off(bytes[2] >> 1);
-    frontend_options.default_pal = card_on_off(bytes[3]);
-    frontend_options.renderer = card_on_off(bytes[4]);
-    frontend_options.sound_on = card_on_off(bytes[5]);
-    frontend_options.multimode_tv = card_on_off(bytes[6]);
-    frontend_options.frame_counter = card_on_off(bytes[7]);
+    machine_pal = file.region & 1;
+    frontend_options.region_auto = card_on_off(file.region >> 1);
+    frontend_options.default_pal = card_on_off(file.default_region);
+    frontend_options.renderer = card_on_off(file.renderer);
+    frontend_options.sound_on = card_on_off(file.sound_on);
+    frontend_options.multimode_tv = card_on_off(file.multimode_tv);
+    frontend_options.frame_counter = card_on_off(file.frame_counter);
 }
 
 void card_save_options()
 {
-    uint8_t bytes[CARD_OPTIONS_SIZE] = {};
-    bytes[2] = static_cast<uint8_t>((machine_pal & 1) | frontend_options.region_auto << 1);
-    bytes[3] = static_cast<uint8_t>(frontend_options.default_pal);
-    bytes[4] = static_cast<uint8_t>(frontend_options.renderer);
-    bytes[5] = static_cast<uint8_t>(frontend_options.sound_on);
-    bytes[6] = static_cast<uint8_t>(frontend_options.multimode_tv);
-    bytes[7] = static_cast<uint8_t>(frontend_options.frame_counter);
-    card_write_options_file(bytes);
+    const options_file file = {
+        .region = static_cast<uint8_t>((machine_pal & 1) | frontend_options.region_auto << 1),
+        .default_region = static_cast<uint8_t>(frontend_options.default_pal),
+        .renderer = static_cast<uint8_t>(frontend_options.renderer),
+        .sound_on = static_cast<uint8_t>(frontend_options.sound_on),
+        .multimode_tv = static_cast<uint8_t>(frontend_options.multimode_tv),
+        .frame_counter = static_cast<uint8_t>(frontend_options.frame_counter),
+    };
+    card_write_options_file(file);
 }
 
 namespace {
