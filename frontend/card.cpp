@@ -219,6 +219,24 @@ bool card_read_options_file(options_file& options)
     return true;
 }
 
+void card_take_shared_options(const options_file& file)
+{
+    frontend_options.renderer = card_on_off(file.renderer);
+    frontend_options.sound_on = card_on_off(file.sound_on);
+    frontend_options.multimode_tv = card_on_off(file.multimode_tv);
+    frontend_options.frame_counter = card_on_off(file.frame_counter);
+}
+
+options_file card_shared_options()
+{
+    return {
+        .renderer = static_cast<uint8_t>(frontend_options.renderer),
+        .sound_on = static_cast<uint8_t>(frontend_options.sound_on),
+        .multimode_tv = static_cast<uint8_t>(frontend_options.multimode_tv),
+        .frame_counter = static_cast<uint8_t>(frontend_options.frame_counter),
+    };
+}
+
 void card_write_options_file(const options_file& options)
 {
     if (!card_usable() || !ensure_folder())

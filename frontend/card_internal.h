@@ -20,6 +20,12 @@ void card_write_options_file(const options_file& file);
 // from the file must not leave a value the toggles never reach.
 inline uint32_t card_on_off(uint8_t byte) { return byte != 0 ? 1 : 0; }
 
+// The four options that both releases keep alike in bytes 4-7 (renderer,
+// sound, MultiMode TV, frame counter): taken from a file read, or a file to
+// be written with them filled in.
+void card_take_shared_options(const options_file& file);
+options_file card_shared_options();
+
 // A release's saved states: the version written in byte 1, the oldest
 // version a load takes, and the size of the machine snapshot it carries.
 struct card_state_format {

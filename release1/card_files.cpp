@@ -13,22 +13,14 @@ void card_load_options()
     machine_pal = file.region & 1;
     frontend_options.region_auto = card_on_off(file.region >> 1);
     frontend_options.default_pal = card_on_off(file.default_region);
-    frontend_options.renderer = card_on_off(file.renderer);
-    frontend_options.sound_on = card_on_off(file.sound_on);
-    frontend_options.multimode_tv = card_on_off(file.multimode_tv);
-    frontend_options.frame_counter = card_on_off(file.frame_counter);
+    card_take_shared_options(file);
 }
 
 void card_save_options()
 {
-    const options_file file = {
-        .region = static_cast<uint8_t>((machine_pal & 1) | frontend_options.region_auto << 1),
-        .default_region = static_cast<uint8_t>(frontend_options.default_pal),
-        .renderer = static_cast<uint8_t>(frontend_options.renderer),
-        .sound_on = static_cast<uint8_t>(frontend_options.sound_on),
-        .multimode_tv = static_cast<uint8_t>(frontend_options.multimode_tv),
-        .frame_counter = static_cast<uint8_t>(frontend_options.frame_counter),
-    };
+    options_file file = card_shared_options();
+    file.region = static_cast<uint8_t>((machine_pal & 1) | frontend_options.region_auto << 1);
+    file.default_region = static_cast<uint8_t>(frontend_options.default_pal);
     card_write_options_file(file);
 }
 

@@ -35,14 +35,10 @@ void card_load_options()
         mcDelete(0, 0, options_card_path);
         return;
     }
-    frontend_options_t& o = frontend_options;
     region_code = file.region & 3;
-    o.region_auto = card_on_off(file.region >> 2);
+    frontend_options.region_auto = card_on_off(file.region >> 2);
     region_default = default_region_from(file.default_region);
-    o.renderer = card_on_off(file.renderer);
-    o.sound_on = card_on_off(file.sound_on);
-    o.multimode_tv = card_on_off(file.multimode_tv);
-    o.frame_counter = card_on_off(file.frame_counter);
+    card_take_shared_options(file);
 
     // The picture moves at once to the offsets of the output mode in use.
     console_screen_offsets_t& at = console_screen_offsets;
@@ -54,21 +50,15 @@ void card_load_options()
 
 void card_save_options()
 {
-    const frontend_options_t& o = frontend_options;
     const console_screen_offsets_t& at = console_screen_offsets;
-    const options_file file = {
-        .version = CARD_FORMAT_VERSION_RELEASE2,
-        .region = static_cast<uint8_t>((region_code & 3) | o.region_auto << 2),
-        .default_region = static_cast<uint8_t>(region_default),
-        .renderer = static_cast<uint8_t>(o.renderer),
-        .sound_on = static_cast<uint8_t>(o.sound_on),
-        .multimode_tv = static_cast<uint8_t>(o.multimode_tv),
-        .frame_counter = static_cast<uint8_t>(o.frame_counter),
-        .pal_x = static_cast<uint8_t>(at.pal_x),
-        .pal_y = static_cast<uint8_t>(at.pal_y),
-        .ntsc_x = static_cast<uint8_t>(at.ntsc_x),
-        .ntsc_y = static_cast<uint8_t>(at.ntsc_y),
-    };
+    options_file file = card_shared_options();
+    file.version = CARD_FORMAT_VERSION_RELEASE2;
+    file.region = static_cast<uint8_t>((region_code & 3) | frontend_options.region_auto << 2);
+    file.default_region = static_cast<uint8_t>(region_default);
+    file.pal_x = static_cast<uint8_t>(at.pal_x);
+    file.pal_y = static_cast<uint8_t>(at.pal_y);
+    file.ntsc_x = static_cast<uint8_t>(at.ntsc_x);
+    file.ntsc_y = static_cast<uint8_t>(at.ntsc_y);
     card_write_options_file(file);
 }
 
