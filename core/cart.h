@@ -34,9 +34,12 @@ struct cart_info_t {
 };
 extern cart_info_t cart_info;
 
-// Size of the sram_file_header that starts the SRAM buffer: the domestic name,
-// zero-padded.  The SRAM bytes follow it.
-constexpr uint32_t SRAM_FILE_HEADER_SIZE = 64;
+// The header that starts the SRAM buffer (and the cartridge's SRAM file);
+// the SRAM bytes follow it.
+struct sram_file_header {
+    char name_domestic[64];  // at most 49 bytes, zero-padded
+};
+constexpr uint32_t SRAM_FILE_HEADER_SIZE = sizeof(sram_file_header);
 
 // The SRAM window: 68000 address a in [start, end) is data[a - start].
 struct cart_sram_t {

@@ -52,7 +52,7 @@ void sanitise_loaded()
     z80_after_ei = flag(z80_after_ei);
 
     for (uint32_t i = 0; i < 8; ++i)
-        psg_state.saved[i] &= i & 1 ? 0x0F : 0x3FF;
+        psg_state.saved_registers[i] &= i & 1 ? 0x0F : 0x3FF;
 }
 
 void retime_frame()
@@ -63,10 +63,10 @@ void retime_frame()
     // The sound chips' clocks come from the master clock: they start again
     // on the new one, keeping the PSG registers just loaded.
     uint32_t psg_saved[8];
-    std::memcpy(psg_saved, psg_state.saved, sizeof psg_saved);
+    std::memcpy(psg_saved, psg_state.saved_registers, sizeof psg_saved);
     if (machine_modules.sound_reset() != 0)
         ui_emulation_error("sound failure");
-    std::memcpy(psg_state.saved, psg_saved, sizeof psg_saved);
+    std::memcpy(psg_state.saved_registers, psg_saved, sizeof psg_saved);
 }
 
 } // namespace snapshot_detail

@@ -146,7 +146,7 @@ template <class F, class P> void visit_sound(P& p)
 {
     p.bytes(F::ym2612, p.ym2612_image, sizeof p.ym2612_image);
     for (uint32_t i = 0; i < 8; ++i)
-        p.template field<uint32_t>(F::psg + 4 * i, psg_state.saved[i]);
+        p.template field<uint32_t>(F::psg + 4 * i, psg_state.saved_registers[i]);
 }
 
 template <class F, class P> void visit_machine(P& p)

@@ -15,9 +15,8 @@ constexpr int no_wait = 1;
 
 int call(int function, int mode, int send_size, int receive_size)
 {
-    auto& a = amigamod_state;
-    return SifCallRpc(&a.client, function, mode, a.rpc_buffer, send_size, a.rpc_buffer, receive_size, nullptr,
-                      nullptr);
+    return SifCallRpc(&amigamod_state.client, function, mode, amigamod_rpc_buffer, send_size, amigamod_rpc_buffer,
+                      receive_size, nullptr, nullptr);
 }
 
 // Word 0 of the reply; -1 when the call did not go through.
@@ -25,7 +24,7 @@ int reply_word(int function, int send_size, int receive_size)
 {
     if (call(function, wait_reply, send_size, receive_size) < 0)
         return -1;
-    return static_cast<int32_t>(amigamod_state.rpc_buffer[0]);
+    return static_cast<int32_t>(amigamod_rpc_buffer[0]);
 }
 
 }  // namespace
@@ -39,7 +38,7 @@ int amigamod_init(int quiet)
         return -1;
     if (!quiet) {
         static constexpr char greeting[16] = "amigaModInit !";
-        std::memcpy(a.rpc_buffer, greeting, sizeof greeting);
+        std::memcpy(amigamod_rpc_buffer, greeting, sizeof greeting);
         call(AMIGAMOD_GREETING, wait_reply, sizeof greeting, 64);
     }
     a.initialised = 1;
@@ -63,7 +62,7 @@ int amigamod_play(const void* tune, int size)
     const uint32_t id = SifSetDma(&t, 1);
     while (SifDmaStat(id) >= 0) {
     }
-    a.rpc_buffer[0] = a.iop_tune;
+    amigamod_rpc_buffer[0] = a.iop_tune;
     return reply_word(AMIGAMOD_PLAY, 4, 64);
 }
 
@@ -71,7 +70,7 @@ int amigamod_request_80(int value)
 {
     if (!amigamod_state.initialised)
         return -1;
-    amigamod_state.rpc_buffer[0] = static_cast<uint32_t>(value);
+    amigamod_rpc_buffer[0] = static_cast<uint32_t>(value);
     return reply_word(AMIGAMOD_RUN, 4, 16);
 }
 
@@ -87,7 +86,7 @@ int amigamod_set_volume(int volume)
 {
     if (!amigamod_state.initialised)
         return -1;
-    amigamod_state.rpc_buffer[0] = static_cast<uint32_t>(volume) & 0x3FFF;
+    amigamod_rpc_buffer[0] = static_cast<uint32_t>(volume) & 0x3FFF;
     call(AMIGAMOD_VOLUME, wait_reply, 4, 0);
     return 0;
 }
@@ -98,7 +97,7 @@ int amigamod_get_status(uint32_t words[4])
         return -1;
     if (call(AMIGAMOD_STATUS, wait_reply, 4, 64) < 0)
         return -1;
-    std::memcpy(words, amigamod_state.rpc_buffer + 1, 4 * sizeof(uint32_t));
+    std::memcpy(words, amigamod_rpc_buffer + 1, 4 * sizeof(uint32_t));
     return 0;
 }
 
@@ -115,6 +114,6 @@ int amigamod_request_900(const void* data)
 {
     if (!amigamod_state.initialised)
         return 0;
-    std::memcpy(amigamod_state.rpc_buffer, data, 252);
+    std::memcpy(amigamod_rpc_buffer, data, 252);
     return call(AMIGAMOD_DATA, no_wait, 252, 0);
 }

@@ -17,6 +17,8 @@ struct amigamod_state_t {
     uint32_t iop_tune;  // IOP block of the current tune, 0 = none
 };
 extern amigamod_state_t amigamod_state;
+// The buffer of every request and reply under its own name.
+inline auto& amigamod_rpc_buffer = amigamod_state.rpc_buffer;
 
 // One bind attempt; unless quiet, greets the player.  0, or -1 when already
 // initialised or when the player's server is not there.

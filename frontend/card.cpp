@@ -135,7 +135,7 @@ void put_floats(uint8_t* at, std::initializer_list<float> values)
 }
 
 // Copies a name with the 49-byte bound, zero-padded to the bound.
-void copy_name(uint8_t* to, const char* name) { std::strncpy(reinterpret_cast<char*>(to), name, name_bound); }
+void copy_name(void* to, const char* name) { std::strncpy(static_cast<char*>(to), name, name_bound); }
 
 void build_icon_sys(uint8_t (&record)[CARD_ICON_SYS_SIZE])
 {
@@ -205,21 +205,39 @@ int32_t card_create_save_folder()
     return result;
 }
 
-bool card_read_options_file(uint8_t (&bytes)[CARD_OPTIONS_SIZE])
+bool card_read_options_file(options_file& options)
 {
     if (!card_usable())
         return false;
     card_file file(options_path, mode_read);
     if (!file.is_open())
         return false;
-    if (!file.read(bytes, sizeof bytes)) {
+    if (!file.read(&options, sizeof options)) {
         card_messages.error("Failed to read configuration file!", 0);
         return false;
     }
     return true;
 }
 
-void card_write_options_file(const uint8_t (&bytes)[CARD_OPTIONS_SIZE])
+void card_take_shared_options(const options_file& file)
+{
+    frontend_options.renderer = card_on_off(file.renderer);
+    frontend_options.sound_on = card_on_off(file.sound_on);
+    frontend_options.multimode_tv = card_on_off(file.multimode_tv);
+    frontend_options.frame_counter = card_on_off(file.frame_counter);
+}
+
+options_file card_shared_options()
+{
+    return {
+        .renderer = static_cast<uint8_t>(frontend_options.renderer),
+        .sound_on = static_cast<uint8_t>(frontend_options.sound_on),
+        .multimode_tv = static_cast<uint8_t>(frontend_options.multimode_tv),
+        .frame_counter = static_cast<uint8_t>(frontend_options.frame_counter),
+    };
+}
+
+void card_write_options_file(const options_file& options)
 {
     if (!card_usable() || !ensure_folder())
         return;
@@ -228,7 +246,7 @@ void card_write_options_file(const uint8_t (&bytes)[CARD_OPTIONS_SIZE])
         card_messages.error("Failed to open configuration file!", 0);
         return;
     }
-    if (!file.write(bytes, sizeof bytes))
+    if (!file.write(&options, sizeof options))
         card_messages.error("Failed to write configuration file!", 0);
 }
 
@@ -295,13 +313,15 @@ void card_save_state_as(const card_state_format& format)
         }
     }
     const cart_path path = cart_file_path("mc0:/zevo/%u.zvs");
-    uint8_t* header = buffer.get();
-    header[1] = format.version;
-    copy_name(header + 2, cart_info.name_domestic);
-    copy_name(header + 51, cart_info.name_overseas);
-    put_le32(header + 100, format.snapshot_size);
+    state_file_header header{};
+    header.version = format.version;
+    copy_name(header.name_domestic, cart_info.name_domestic);
+    copy_name(header.name_overseas, cart_info.name_overseas);
+    put_le32(header.snapshot_size, format.snapshot_size);
+    uint8_t* bytes = buffer.get();
+    std::memcpy(bytes, &header, sizeof header);
 
-    lzari_reset(machine_snapshot.bytes, format.snapshot_size, header + CARD_STATE_HEADER_SIZE, state_room(format));
+    lzari_reset(machine_snapshot.bytes, format.snapshot_size, bytes + sizeof header, state_room(format));
     card_messages.busy("Compressing state...");
     const int32_t n = lzari_encode(format.snapshot_size);
     if (n < 0) {
@@ -318,7 +338,7 @@ void card_save_state_as(const card_state_format& format)
     card_file file(path.text, mode_replace);
     if (file.is_open()) {
         card_messages.busy("Writing saved state...");
-        if (file.write(header, total))
+        if (file.write(bytes, total))
             return;
     }
     card_messages.wait_x("Unable to write saved state!");
@@ -345,16 +365,18 @@ void card_load_state_as(const card_state_format& format)
         return;
     }
     card_messages.busy("Loading saved state...");
-    uint8_t* header = buffer.get();
-    if (!file.read(header, size)) {
+    uint8_t* bytes = buffer.get();
+    if (!file.read(bytes, size)) {
         card_messages.wait_x("Failed to read saved state!");
         return;
     }
-    if (header[1] < format.oldest_version) {
+    state_file_header header;
+    std::memcpy(&header, bytes, sizeof header);
+    if (header.version < format.oldest_version) {
         card_messages.wait_x("Incompatible saved state!");
         return;
     }
-    if (get_le32(header + 100) != format.snapshot_size) {
+    if (get_le32(header.snapshot_size) != format.snapshot_size) {
         card_messages.wait_x("Invalid saved state!");
         return;
     }
@@ -368,7 +390,7 @@ void card_load_state_as(const card_state_format& format)
     }
     std::memset(decoded.get() + format.snapshot_size, 0, SNAPSHOT_SIZE - format.snapshot_size);
     const uint32_t stream = size - CARD_STATE_HEADER_SIZE;
-    lzari_reset(header + CARD_STATE_HEADER_SIZE, stream, decoded.get(), format.snapshot_size);
+    lzari_reset(bytes + CARD_STATE_HEADER_SIZE, stream, decoded.get(), format.snapshot_size);
     lzari_decode(format.snapshot_size);
     if (lzari_decode_overrun() > LZARI_LOOKAHEAD_BYTES) {
         card_messages.wait_x("Invalid saved state!");

@@ -16,6 +16,37 @@ inline constexpr uint32_t CARD_STATE_VERSION = 8;
 inline constexpr uint32_t CARD_ICON_SYS_SIZE = 964;
 inline constexpr uint32_t CARD_ICON_SIZE = 75888;
 
+// The options file "mc0:/zevo/options.cfg".  Each release fills it its own
+// way (release1/ and release2/card_files.cpp); a byte that a release does not
+// use stays 0 and is not read.
+struct options_file {
+    uint8_t zero = 0;
+    uint8_t version = 0;        // the format version (0 in the first release)
+    uint8_t region = 0;         // the console's region, the automatic choice above it
+    uint8_t default_region = 0;
+    uint8_t renderer = 0;       // 0 Line, 1 Cell
+    uint8_t sound_on = 0;
+    uint8_t multimode_tv = 0;
+    uint8_t frame_counter = 0;
+    uint8_t pal_x = 0;          // the output modes' screen offsets (second release)
+    uint8_t pal_y = 0;
+    uint8_t ntsc_x = 0;
+    uint8_t ntsc_y = 0;
+    uint8_t unused[4] = {};
+};
+static_assert(sizeof(options_file) == CARD_OPTIONS_SIZE);
+
+// The start of a saved-state file; the snapshot's LZARI stream follows.
+struct state_file_header {
+    uint8_t zero;
+    uint8_t version;            // CARD_STATE_VERSION in the first release
+    char name_domestic[49];     // the cartridge's names, zero-padded
+    char name_overseas[49];
+    uint8_t snapshot_size[4];   // little endian: the length of the snapshot
+    uint8_t unused[8];
+};
+static_assert(sizeof(state_file_header) == CARD_STATE_HEADER_SIZE);
+
 // The project's icon "zozaz.ico", made at build time (assets/make_icon.cpp).
 extern const uint8_t card_icon[CARD_ICON_SIZE];
 

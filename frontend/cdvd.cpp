@@ -13,7 +13,7 @@ constexpr int path_field = 1024;
 constexpr int filter_field = 128;
 constexpr int entries_at = 1024;
 
-uint8_t* buffer() { return cdvd_state.rpc_buffer; }
+uint8_t* buffer() { return cdvd_rpc_buffer; }
 
 int32_t word0() { return static_cast<int32_t>(buffer()[0] | buffer()[1] << 8 | buffer()[2] << 16 |
                                               static_cast<uint32_t>(buffer()[3]) << 24); }
@@ -26,9 +26,8 @@ void set_word0(int32_t v)
 
 bool sent(int function, int send_size, int receive_size)
 {
-    auto& c = cdvd_state;
-    return SifCallRpc(&c.client, function, 0, c.rpc_buffer, send_size, c.rpc_buffer, receive_size, nullptr,
-                      nullptr) >= 0;
+    return SifCallRpc(&cdvd_state.client, function, 0, cdvd_rpc_buffer, send_size, cdvd_rpc_buffer, receive_size,
+                      nullptr, nullptr) >= 0;
 }
 
 // Word 0 of the reply; -1 when the call did not go through.
@@ -94,7 +93,7 @@ int cdvd_fetch_listing(int total, cdvd_toc_entry* table, int max)
     int done = 0;
     while (done < n) {
         set_word0(cdvd_chunk_max);
-        const int k = std::min(call(CDVD_CHUNK, 4, static_cast<int>(sizeof cdvd_state.rpc_buffer)), cdvd_chunk_max);
+        const int k = std::min(call(CDVD_CHUNK, 4, static_cast<int>(sizeof cdvd_rpc_buffer)), cdvd_chunk_max);
         if (k <= 0)
             break;
         const int take = std::min(k, n - done);

@@ -26,6 +26,8 @@ struct cdvd_state_t {
     uint32_t initialised;
 };
 extern cdvd_state_t cdvd_state;
+// The buffer of every request and reply under its own name.
+inline auto& cdvd_rpc_buffer = cdvd_state.rpc_buffer;
 
 // Binds, waiting for the server as long as it takes; -1 when binding fails.
 int cdvd_init();

@@ -19,7 +19,7 @@ struct cdvd_host_t {
     size_t left;
 };
 inline cdvd_host_t cdvd_host;
-alignas(64) inline uint8_t cdvd_host_buffer[sizeof cdvd_state.rpc_buffer];
+alignas(64) inline uint8_t cdvd_host_buffer[sizeof cdvd_rpc_buffer];
 
 inline void* cdvd_host_serve(int, void* buffer, int)
 {

@@ -7,28 +7,21 @@
 
 void card_load_options()
 {
-    uint8_t bytes[CARD_OPTIONS_SIZE];
-    if (!card_read_options_file(bytes))
+    options_file file;
+    if (!card_read_options_file(file))
         return;
-    machine_pal = bytes[2] & 1;
-    frontend_options.region_auto = card_on_off(bytes[2] >> 1);
-    frontend_options.default_pal = card_on_off(bytes[3]);
-    frontend_options.renderer = card_on_off(bytes[4]);
-    frontend_options.sound_on = card_on_off(bytes[5]);
-    frontend_options.multimode_tv = card_on_off(bytes[6]);
-    frontend_options.frame_counter = card_on_off(bytes[7]);
+    machine_pal = file.region & 1;
+    frontend_options.region_auto = card_on_off(file.region >> 1);
+    frontend_options.default_pal = card_on_off(file.default_region);
+    card_take_shared_options(file);
 }
 
 void card_save_options()
 {
-    uint8_t bytes[CARD_OPTIONS_SIZE] = {};
-    bytes[2] = static_cast<uint8_t>((machine_pal & 1) | frontend_options.region_auto << 1);
-    bytes[3] = static_cast<uint8_t>(frontend_options.default_pal);
-    bytes[4] = static_cast<uint8_t>(frontend_options.renderer);
-    bytes[5] = static_cast<uint8_t>(frontend_options.sound_on);
-    bytes[6] = static_cast<uint8_t>(frontend_options.multimode_tv);
-    bytes[7] = static_cast<uint8_t>(frontend_options.frame_counter);
-    card_write_options_file(bytes);
+    options_file file = card_shared_options();
+    file.region = static_cast<uint8_t>((machine_pal & 1) | frontend_options.region_auto << 1);
+    file.default_region = static_cast<uint8_t>(frontend_options.default_pal);
+    card_write_options_file(file);
 }
 
 namespace {

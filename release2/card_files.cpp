@@ -28,25 +28,21 @@ constexpr card_state_format release2_states = {CARD_FORMAT_VERSION_RELEASE2, CAR
 
 void card_load_options()
 {
-    uint8_t bytes[CARD_OPTIONS_SIZE];
-    if (!card_read_options_file(bytes))
+    options_file file;
+    if (!card_read_options_file(file))
         return;
-    if (bytes[1] < CARD_FORMAT_VERSION_RELEASE2) {
+    if (file.version < CARD_FORMAT_VERSION_RELEASE2) {
         mcDelete(0, 0, options_card_path);
         return;
     }
-    frontend_options_t& o = frontend_options;
-    region_code = bytes[2] & 3;
-    o.region_auto = card_on_off(bytes[2] >> 2);
-    region_default = default_region_from(bytes[3]);
-    o.renderer = card_on_off(bytes[4]);
-    o.sound_on = card_on_off(bytes[5]);
-    o.multimode_tv = card_on_off(bytes[6]);
-    o.frame_counter = card_on_off(bytes[7]);
+    region_code = file.region & 3;
+    frontend_options.region_auto = card_on_off(file.region >> 2);
+    region_default = default_region_from(file.default_region);
+    card_take_shared_options(file);
 
     // The picture moves at once to the offsets of the output mode in use.
     console_screen_offsets_t& at = console_screen_offsets;
-    at = {bytes[8], bytes[9], bytes[10], bytes[11]};
+    at = {file.pal_x, file.pal_y, file.ntsc_x, file.ntsc_y};
     const bool ntsc = console_video_mode.ntsc != 0;
     gfx_set_display(ntsc ? at.ntsc_x : at.pal_x, ntsc ? at.ntsc_y : at.pal_y, console_video_mode.width,
                     console_video_mode.height);
@@ -54,23 +50,16 @@ void card_load_options()
 
 void card_save_options()
 {
-    const frontend_options_t& o = frontend_options;
     const console_screen_offsets_t& at = console_screen_offsets;
-    const uint8_t bytes[CARD_OPTIONS_SIZE] = {
-        0,
-        CARD_FORMAT_VERSION_RELEASE2,
-        static_cast<uint8_t>((region_code & 3) | o.region_auto << 2),
-        static_cast<uint8_t>(region_default),
-        static_cast<uint8_t>(o.renderer),
-        static_cast<uint8_t>(o.sound_on),
-        static_cast<uint8_t>(o.multimode_tv),
-        static_cast<uint8_t>(o.frame_counter),
-        static_cast<uint8_t>(at.pal_x),
-        static_cast<uint8_t>(at.pal_y),
-        static_cast<uint8_t>(at.ntsc_x),
-        static_cast<uint8_t>(at.ntsc_y),
-    };
-    card_write_options_file(bytes);
+    options_file file = card_shared_options();
+    file.version = CARD_FORMAT_VERSION_RELEASE2;
+    file.region = static_cast<uint8_t>((region_code & 3) | frontend_options.region_auto << 2);
+    file.default_region = static_cast<uint8_t>(region_default);
+    file.pal_x = static_cast<uint8_t>(at.pal_x);
+    file.pal_y = static_cast<uint8_t>(at.pal_y);
+    file.ntsc_x = static_cast<uint8_t>(at.ntsc_x);
+    file.ntsc_y = static_cast<uint8_t>(at.ntsc_y);
+    card_write_options_file(file);
 }
 
 void card_save_state() { card_save_state_as(release2_states); }

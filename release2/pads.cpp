@@ -7,7 +7,7 @@
 #include "platform/pad.h"
 #include "release2/release2.h"
 
-six_button_state_t six_button;
+six_button_pads_t six_button;
 uint32_t region_code = 0;
 
 namespace {
@@ -16,7 +16,7 @@ namespace {
 // register; pressed buttons read 0.
 uint8_t six_button_answer(int port)
 {
-    six_button_port_t& s = six_button.port[port];
+    six_button_state& s = six_button.port[port];
     if (s.armed && cpu68k_clock_count + s.frame_base - s.stamp > SIX_BUTTON_TIMEOUT) {
         s.armed = 0;
         s.edges = 0;
@@ -61,7 +61,7 @@ void mem68k_io_store_byte(uint32_t address, uint32_t value)
     const auto byte = static_cast<uint8_t>(value);
     if (offset == 0x03 || offset == 0x05) {
         const int port = int(offset - 3) / 2;
-        six_button_port_t& s = six_button.port[port];
+        six_button_state& s = six_button.port[port];
         if ((byte & 0x40) && !(mem68k_io_regs.data[port] & 0x40))
             ++s.edges;
         if (s.edges == 3) {
@@ -74,7 +74,7 @@ void mem68k_io_store_byte(uint32_t address, uint32_t value)
 
 void cpu68k_clear_clocks()
 {
-    for (six_button_port_t& s : six_button.port)
+    for (six_button_state& s : six_button.port)
         if (s.armed)
             s.frame_base = cpu68k_clock_count;
     cpu68k_clock_count = 0;
@@ -83,14 +83,14 @@ void cpu68k_clear_clocks()
 void cpu68k_reset()
 {
     cpu68k_reset_common();
-    for (six_button_port_t& s : six_button.port)
+    for (six_button_state& s : six_button.port)
         s.frame_base = 0;
 }
 
 int mem68k_init()
 {
     mem68k_init_common();
-    for (six_button_port_t& s : six_button.port) {
+    for (six_button_state& s : six_button.port) {
         s.edges = 0;
         s.armed = 0;
     }

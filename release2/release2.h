@@ -8,20 +8,21 @@
 // overseas bit of the version register.
 extern uint32_t region_code;
 
-// One pad port's six-button read phase.
-struct six_button_port_t {
+// One pad port's six-button read phase (port 1 and port 2 have one each).
+struct six_button_state {
     int32_t edges;       // TH rising edges written since the phase restarted
     uint32_t armed;      // set when the edge count reaches 3
     uint32_t stamp;      // cpu68k_clock_count when last armed
     uint32_t frame_base; // cpu68k_clock_count at the last frame end while armed
 };
-struct six_button_state_t {
+// The six-button module's state: the mode of both pads and each port's phase.
+struct six_button_pads_t {
     // 1: both pads answer the six-button protocol (the cartridge declares it
     // and Mode was not held at its reset).  Not part of a machine snapshot.
     uint32_t mode;
-    six_button_port_t port[2];
+    six_button_state port[2];
 };
-extern six_button_state_t six_button;
+extern six_button_pads_t six_button;
 inline uint32_t& six_button_mode = six_button.mode;
 
 // An armed phase older than this many 68000 clocks ends at the next read.

@@ -45,7 +45,7 @@ void psg_init(uint32_t clock, uint32_t rate)
     p.noise_pattern = 0;
     p.noise_shift = 0;
     constexpr uint32_t silent[8] = {0, 15, 0, 15, 0, 15, 0, 15};
-    std::memcpy(p.saved, silent, sizeof p.saved);
+    std::memcpy(p.saved_registers, silent, sizeof p.saved_registers);
     psg_restore_registers();
 }
 
@@ -126,12 +126,15 @@ void psg_update(sound_buffer_pair pair, int n)
     p.noise_shift = shift;
 }
 
-void psg_save_registers() { std::memcpy(psg_state.saved, psg_state.psg_registers, sizeof psg_state.saved); }
+void psg_save_registers()
+{
+    std::memcpy(psg_state.saved_registers, psg_state.psg_registers, sizeof psg_state.saved_registers);
+}
 
 void psg_restore_registers()
 {
     for (uint32_t i = 0; i < 8; ++i) {
-        const uint32_t saved = psg_state.saved[i];
+        const uint32_t saved = psg_state.saved_registers[i];
         psg_write(0x80 | (i << 4) | (saved & 0xF));
         psg_write((saved >> 4) & 0x3F);
     }

@@ -18,7 +18,7 @@ int ym2612_save_registers(uint8_t image[512]);
 int ym2612_restore_registers(const uint8_t image[512]);
 
 struct psg_state_t {
-    uint32_t saved[8];           // the register copy that snapshots store
+    uint32_t saved_registers[8]; // the register copy that snapshots store
     uint32_t current_channel;
     uint32_t current_register;
     uint32_t psg_registers[8];   // 2c: tone of channel c, 2c + 1: its attenuation; 6: noise control

@@ -109,11 +109,11 @@ void build_tables()
         t.lfo_inc[n] = static_cast<uint32_t>(lfo_frequencies[n] * 268435456.0f / static_cast<float>(per_second));
 }
 
-ym2612_channel_t& channel_of(uint32_t r) { return ym2612_chip.channels[(r & 3) + ((r & 0x100) ? 3 : 0)]; }
+ym2612_channel& channel_of(uint32_t r) { return ym2612_chip.channels[(r & 3) + ((r & 0x100) ? 3 : 0)]; }
 
-void mark(ym2612_channel_t& ch) { ch.slots[0].phase_step = ym2612_recalc_mark; }
+void mark(ym2612_channel& ch) { ch.slots[0].phase_step = ym2612_recalc_mark; }
 
-int32_t key_code(const ym2612_channel_t& ch, int n) { return (ch.block[n] << 2) | ym2612_fkey_table[ch.fnum[n] >> 7]; }
+int32_t key_code(const ym2612_channel& ch, int n) { return (ch.block[n] << 2) | ym2612_fkey_table[ch.fnum[n] >> 7]; }
 
 // A rate register's row: 0 selects the row of zeros.
 const uint32_t* rate_row(const uint32_t* table, uint32_t rate)
@@ -121,7 +121,7 @@ const uint32_t* rate_row(const uint32_t* table, uint32_t rate)
     return rate ? table + 2 * rate : ym2612_tables.null_rate;
 }
 
-void key_on(ym2612_slot_t& s)
+void key_on(ym2612_slot& s)
 {
     if (s.env_phase != YM2612_RELEASE)
         return;
@@ -134,7 +134,7 @@ void key_on(ym2612_slot_t& s)
     s.env_phase = YM2612_ATTACK;
 }
 
-void key_off(ym2612_slot_t& s)
+void key_off(ym2612_slot& s)
 {
     if (s.env_phase == YM2612_RELEASE)
         return;
@@ -151,8 +151,8 @@ int write_slot(uint32_t r, uint32_t data)
     if ((r & 3) == 3)
         return 1;
     auto& t = ym2612_tables;
-    ym2612_channel_t& ch = channel_of(r);
-    ym2612_slot_t& s = ch.slots[(r >> 2) & 3];
+    ym2612_channel& ch = channel_of(r);
+    ym2612_slot& s = ch.slots[(r >> 2) & 3];
     switch (r & 0xF0) {
     case 0x30:
         s.mul = (data & 0xF) ? static_cast<int32_t>(2 * (data & 0xF)) : 1;
@@ -203,8 +203,8 @@ int write_channel(uint32_t r, uint32_t data)
 {
     if ((r & 3) == 3)
         return 1;
-    ym2612_channel_t& ch = channel_of(r);
-    ym2612_channel_t& third = ym2612_chip.channels[2];
+    ym2612_channel& ch = channel_of(r);
+    ym2612_channel& third = ym2612_chip.channels[2];
     const int n = static_cast<int>(r & 3) + 1;
     switch (r & 0xFC) {
     case 0xA0:
@@ -301,7 +301,7 @@ int write_global(uint32_t r, uint32_t data)
     case 0x28: {
         if ((data & 3) == 3)
             return 1;
-        ym2612_channel_t& ch = c.channels[(data & 3) + ((data & 4) ? 3 : 0)];
+        ym2612_channel& ch = c.channels[(data & 3) + ((data & 4) ? 3 : 0)];
         constexpr int slot_of_bit[4] = {0, 2, 1, 3};
         for (int b = 0; b < 4; ++b) {
             if (data & (0x10u << b))
@@ -328,8 +328,8 @@ int write_global(uint32_t r, uint32_t data)
 int ym2612_write_global(uint32_t r, uint32_t data) { return write_global(r, data); }
 int ym2612_write_channel(uint32_t r, uint32_t data) { return write_channel(r, data); }
 int ym2612_write_slot(uint32_t r, uint32_t data) { return write_slot(r, data); }
-void ym2612_key_on(ym2612_slot_t& slot) { key_on(slot); }
-void ym2612_key_off(ym2612_slot_t& slot) { key_off(slot); }
+void ym2612_key_on(ym2612_slot& slot) { key_on(slot); }
+void ym2612_key_off(ym2612_slot& slot) { key_off(slot); }
 
 int ym2612_init(int32_t clock, int32_t rate, int interpolate)
 {

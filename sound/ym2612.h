@@ -23,7 +23,7 @@ inline constexpr uint32_t ym2612_recalc_mark = 0xFFFFFFFF;
 
 // One operator.  A channel's slots are in register order: slot 0 is
 // operator 1, slot 1 operator 3, slot 2 operator 2, slot 3 operator 4.
-struct ym2612_slot_t {
+struct ym2612_slot {
     const int32_t* detune_row;
     int32_t mul;                 // 2 x multiple, or 1 for multiple 0
     int32_t tl;
@@ -50,7 +50,7 @@ struct ym2612_slot_t {
     int32_t am_enabled;
 };
 
-struct ym2612_channel_t {
+struct ym2612_channel {
     int32_t feedback_history[2];
     int32_t old_output;
     int32_t output;
@@ -63,7 +63,7 @@ struct ym2612_channel_t {
     int32_t fnum[4];             // [1]-[3]: channel 2's per-operator values
     int32_t block[4];
     int32_t key_code[4];
-    ym2612_slot_t slots[4];
+    ym2612_slot slots[4];
 };
 
 struct ym2612_chip_t {
@@ -87,7 +87,7 @@ struct ym2612_chip_t {
     uint32_t interp_counter;
     uint32_t interp_step;
     uint32_t interp_work;        // the interpolation counter shared within one render
-    ym2612_channel_t channels[6];
+    ym2612_channel channels[6];
     uint32_t registers[2][256];  // 0xFFFFFFFF: never written
 };
 extern ym2612_chip_t ym2612_chip;
@@ -150,8 +150,8 @@ int ym2612_write_global(uint32_t r, uint32_t data);
 int ym2612_write_channel(uint32_t r, uint32_t data);
 int ym2612_write_slot(uint32_t r, uint32_t data);
 // Act only from release (key-on) or outside it (key-off).
-void ym2612_key_on(ym2612_slot_t& slot);
-void ym2612_key_off(ym2612_slot_t& slot);
+void ym2612_key_on(ym2612_slot& slot);
+void ym2612_key_off(ym2612_slot& slot);
 
 // Adds n samples of the six channels into pair (the whole frame).
 void ym2612_update(sound_buffer_pair pair, int n);
@@ -162,21 +162,21 @@ void ym2612_update_dac_and_timers(sound_buffer_pair pair, int n);
 // and without the LFO and output interpolation, exposed as
 // ym2612_update_algo0 .. ym2612_update_algo7_lfo_int.  The table's index is
 // algorithm + 8 x LFO + 16 x interpolation.
-using ym2612_channel_update = void (*)(ym2612_channel_t& channel, sound_buffer_pair pair, int n);
+using ym2612_channel_update = void (*)(ym2612_channel& channel, sound_buffer_pair pair, int n);
 extern const std::array<ym2612_channel_update, 32> ym2612_update_table;
 
 // Envelope phase ends, called when a slot's counter reaches its limit;
 // ym2612_env_next_table is indexed by the slot's env_phase.
-using ym2612_env_handler = void (*)(ym2612_slot_t& slot);
-void ym2612_env_attack_end(ym2612_slot_t& slot);
-void ym2612_env_decay_end(ym2612_slot_t& slot);
-void ym2612_env_sustain_end(ym2612_slot_t& slot);
-void ym2612_env_release_end(ym2612_slot_t& slot);
-void ym2612_env_null(ym2612_slot_t& slot);
+using ym2612_env_handler = void (*)(ym2612_slot& slot);
+void ym2612_env_attack_end(ym2612_slot& slot);
+void ym2612_env_decay_end(ym2612_slot& slot);
+void ym2612_env_sustain_end(ym2612_slot& slot);
+void ym2612_env_release_end(ym2612_slot& slot);
+void ym2612_env_null(ym2612_slot& slot);
 extern const std::array<ym2612_env_handler, 8> ym2612_env_next_table;
 
 // Frequency recalculation of a marked channel, done at render time.
-void ym2612_calc_finc_channel(ym2612_channel_t& channel);
-void ym2612_calc_finc_slot(ym2612_slot_t& slot, uint32_t increment, int32_t key_code);
+void ym2612_calc_finc_channel(ym2612_channel& channel);
+void ym2612_calc_finc_slot(ym2612_slot& slot, uint32_t increment, int32_t key_code);
 // Timer A's overflow in CSM mode: key-on of the third channel's four slots.
 void ym2612_csm_key_on();

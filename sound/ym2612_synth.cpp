@@ -6,7 +6,7 @@
 
 // ---- Envelope phase ends ------------------------------------------------------
 
-void ym2612_env_attack_end(ym2612_slot_t& s)
+void ym2612_env_attack_end(ym2612_slot& s)
 {
     s.env_counter = ym2612_env_decay_start;
     s.env_step = s.env_step_decay;
@@ -14,7 +14,7 @@ void ym2612_env_attack_end(ym2612_slot_t& s)
     s.env_phase = YM2612_DECAY;
 }
 
-void ym2612_env_decay_end(ym2612_slot_t& s)
+void ym2612_env_decay_end(ym2612_slot& s)
 {
     s.env_counter = s.sl;
     s.env_step = s.env_step_sustain;
@@ -23,16 +23,16 @@ void ym2612_env_decay_end(ym2612_slot_t& s)
 }
 
 // Sustain and release end in silence; the phase stays until a key-on.
-void ym2612_env_sustain_end(ym2612_slot_t& s)
+void ym2612_env_sustain_end(ym2612_slot& s)
 {
     s.env_counter = ym2612_env_end;
     s.env_step = 0;
     s.env_limit = ym2612_env_end + 1;
 }
 
-void ym2612_env_release_end(ym2612_slot_t& s) { ym2612_env_sustain_end(s); }
+void ym2612_env_release_end(ym2612_slot& s) { ym2612_env_sustain_end(s); }
 
-void ym2612_env_null(ym2612_slot_t&) {}
+void ym2612_env_null(ym2612_slot&) {}
 
 constexpr std::array<ym2612_env_handler, 8> ym2612_env_next_table = {
     ym2612_env_attack_end, ym2612_env_decay_end, ym2612_env_sustain_end, ym2612_env_release_end,
@@ -40,7 +40,7 @@ constexpr std::array<ym2612_env_handler, 8> ym2612_env_next_table = {
 
 // ---- Frequency recalculation --------------------------------------------------
 
-void ym2612_calc_finc_slot(ym2612_slot_t& s, uint32_t inc, int32_t kc)
+void ym2612_calc_finc_slot(ym2612_slot& s, uint32_t inc, int32_t kc)
 {
     s.phase_step = (inc + static_cast<uint32_t>(s.detune_row[kc])) * static_cast<uint32_t>(s.mul);
     const int32_t k = kc >> s.ksr_shift;
@@ -71,13 +71,13 @@ void ym2612_calc_finc_slot(ym2612_slot_t& s, uint32_t inc, int32_t kc)
 
 namespace {
 
-uint32_t finc_of(const ym2612_channel_t& ch, int n)
+uint32_t finc_of(const ym2612_channel& ch, int n)
 {
     return ym2612_finc_table[ch.fnum[n]] >> (7 - ch.block[n]);
 }
 
 // Channel 2 in special mode: each operator has its own frequency.
-void calc_finc_special(ym2612_channel_t& ch)
+void calc_finc_special(ym2612_channel& ch)
 {
     constexpr int entry_of_slot[4] = {2, 1, 3, 0};
     for (int k = 0; k < 4; ++k)
@@ -86,7 +86,7 @@ void calc_finc_special(ym2612_channel_t& ch)
 
 }  // namespace
 
-void ym2612_calc_finc_channel(ym2612_channel_t& ch)
+void ym2612_calc_finc_channel(ym2612_channel& ch)
 {
     const uint32_t inc = finc_of(ch, 0);
     for (auto& s : ch.slots)
@@ -103,7 +103,7 @@ constexpr uint32_t carrier_slots[8] = {0x8, 0x8, 0x8, 0x8, 0xC, 0xE, 0xE, 0xF};
 // One template body for the 32 channel-update routines: algorithm, LFO,
 // interpolation.
 template <int Algo, bool Lfo, bool Interp>
-void ym2612_update_channel(ym2612_channel_t& ch, sound_buffer_pair pair, int n)
+void ym2612_update_channel(ym2612_channel& ch, sound_buffer_pair pair, int n)
 {
     bool audible = false;
     for (int k = 0; k < 4; ++k)
@@ -116,7 +116,7 @@ void ym2612_update_channel(ym2612_channel_t& ch, sound_buffer_pair pair, int n)
     const int32_t* env = ym2612_env_table;
     auto S = [tl, sin](uint32_t phase, int32_t attenuation) { return tl[sin[(phase >> 14) & 0xFFF] + attenuation]; };
 
-    ym2612_slot_t* slots = ch.slots;
+    ym2612_slot* slots = ch.slots;
     uint32_t phase[4], step[4];
     int32_t counter[4], env_step[4], limit[4], tll[4];
     for (int k = 0; k < 4; ++k) {
@@ -314,7 +314,7 @@ void ym2612_update(sound_buffer_pair pair, int n)
     c.lfo_increment = 0;
 
     for (int k = 0; k < 6; ++k) {
-        ym2612_channel_t& ch = c.channels[k];
+        ym2612_channel& ch = c.channels[k];
         if (ch.slots[0].phase_step != ym2612_recalc_mark)
             continue;
         if (k == 2 && (c.mode & 0x40))

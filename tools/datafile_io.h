@@ -2,6 +2,7 @@
 // for the packer tool and the tests.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
@@ -65,7 +66,7 @@ inline std::vector<uint8_t> datafile_pack(const std::vector<datafile_item>& item
     const size_t table = vkdata_header_size + vkdata_entry_size * items.size();
     std::vector<uint8_t> out(table);
     std::memcpy(out.data(), vkdata_magic, 4);
-    put32(out, 4, static_cast<uint32_t>(items.size()));
+    put32(out, offsetof(datafile_header, count), static_cast<uint32_t>(items.size()));
     for (size_t i = 0; i < items.size(); ++i) {
         const std::string& name = items[i].name;
         if (!datafile_name_valid(name))
@@ -79,8 +80,8 @@ inline std::vector<uint8_t> datafile_pack(const std::vector<datafile_item>& item
         if (out.size() + data.size() > 0x7FFFFFFF)
             throw std::invalid_argument("the datafile would pass 2 GB");
         const size_t at = vkdata_header_size + vkdata_entry_size * i;
-        put32(out, at + vkdata_name_field, static_cast<uint32_t>(data.size()));
-        put32(out, at + vkdata_name_field + 4, static_cast<uint32_t>(out.size()));
+        put32(out, at + offsetof(datafile_entry, size), static_cast<uint32_t>(data.size()));
+        put32(out, at + offsetof(datafile_entry, offset), static_cast<uint32_t>(out.size()));
         uint8_t previous = 0;
         for (size_t k = 0; k < data.size(); ++k) {
             previous = k == 0 ? data[0] : static_cast<uint8_t>(data[k] ^ previous);
@@ -100,7 +101,7 @@ inline std::vector<datafile_item> datafile_unpack(const std::vector<uint8_t>& fi
     using datafile_io_detail::get32;
     if (file.size() < 64 || std::memcmp(file.data(), vkdata_magic, 4) != 0)
         throw std::invalid_argument("not a datafile");
-    const auto count = static_cast<int32_t>(get32(file, 4));
+    const auto count = static_cast<int32_t>(get32(file, offsetof(datafile_header, count)));
     if (count < 0 || vkdata_header_size + uint64_t{vkdata_entry_size} * static_cast<uint32_t>(count) > file.size())
         throw std::invalid_argument("the entry table runs past the end of the file");
     std::vector<datafile_item> items(static_cast<size_t>(count));
@@ -110,8 +111,8 @@ inline std::vector<datafile_item> datafile_unpack(const std::vector<uint8_t>& fi
             items[i].name += static_cast<char>(static_cast<uint8_t>(file[at + k] - vkdata_name_constant));
         if (!items[i].name.empty() && items[i].name.back() == 0)
             items[i].name.pop_back();
-        const uint32_t size = get32(file, at + vkdata_name_field);
-        const uint32_t offset = get32(file, at + vkdata_name_field + 4);
+        const uint32_t size = get32(file, at + offsetof(datafile_entry, size));
+        const uint32_t offset = get32(file, at + offsetof(datafile_entry, offset));
         if (uint64_t{offset} + size > file.size())
             throw std::invalid_argument("entry \"" + items[i].name + "\" runs past the end of the file");
         auto& data = items[i].data;

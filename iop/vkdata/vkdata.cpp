@@ -2,6 +2,7 @@
 // read-only device "vkdata:".  Started with the datafile's path as its one
 // argument; the datafile is opened lazily by the first read and closed when
 // the last open entry is closed.
+#include <cstddef>
 #include <cstdint>
 
 #include "iop/vkdata/vkdata_format.h"
@@ -23,20 +24,12 @@ struct vkdata_open_slot {
     int32_t position;
 };
 
-// The entry table as the driver keeps it: the header, then the entries with
-// their names restored.
-struct vkdata_entry {
-    char name[vkdata_name_field];
-    uint32_t size;
-    uint32_t offset;
-};
-static_assert(sizeof(vkdata_entry) == vkdata_entry_size);
-
 struct vkdata_state_t {
     char path[256];
     iop_device device;
     iop::iop_device_ops ops;
-    uint8_t* table;        // header + entries
+    uint8_t* table;        // the header, then the entries with their names restored
+    int32_t entry_count;   // the count init checked; the table holds this many
     uint8_t* buffer;       // read_chunk data bytes and one seed byte
     int datafile;          // 0 while closed
     int open_count;
@@ -44,12 +37,11 @@ struct vkdata_state_t {
     uint32_t in_use[max_open];
 };
 vkdata_state_t vkdata_state;
+iop_device& vkdata_device = vkdata_state.device;
 
 int32_t get32(const uint8_t* p) { return static_cast<int32_t>(p[0] | p[1] << 8 | p[2] << 16 | uint32_t{p[3]} << 24); }
 
-int32_t entry_count() { return get32(vkdata_state.table + 4); }
-
-vkdata_entry* entries() { return reinterpret_cast<vkdata_entry*>(vkdata_state.table + vkdata_header_size); }
+datafile_entry* entries() { return reinterpret_cast<datafile_entry*>(vkdata_state.table + sizeof(datafile_header)); }
 
 // Restores a stored name in place: the run of non-zero bytes at the start of
 // the field, each less the name constant, the last being the terminator.  The
@@ -125,6 +117,7 @@ int vkdata_init(iop_device* device)
         return init_failed("VkDATA: Failed to allocate memory! (file buffer)\n");
     iop::memset(s.slots, 0, sizeof s.slots);
     iop::memset(s.in_use, 0, sizeof s.in_use);
+    s.entry_count = 0;
     iop::memset(s.buffer, 0, read_chunk + 1);
     auto* header = static_cast<uint8_t*>(iop::AllocSysMemory(iop::IOP_ALLOC_FIRST, 64, nullptr));
     if (header == nullptr)
@@ -149,10 +142,10 @@ int vkdata_init(iop_device* device)
         if (header[i] != static_cast<uint8_t>(vkdata_magic[i]))
             return fail("VkDATA: Invalid datafile!\n");
     // A negative count, or one whose table size does not fit, is no datafile.
-    const int32_t count = get32(header + 4);
+    const int32_t count = get32(header + offsetof(datafile_header, count));
     if (count < 0 || count > (INT32_MAX - static_cast<int32_t>(vkdata_header_size)) / 64)
         return fail("VkDATA: Invalid datafile!\n");
-    const int size = count * 64 + static_cast<int>(vkdata_header_size);
+    const int size = count * static_cast<int>(sizeof(datafile_entry)) + static_cast<int>(sizeof(datafile_header));
     iop::FreeSysMemory(header);
     header = nullptr;
     s.table = static_cast<uint8_t*>(iop::AllocSysMemory(iop::IOP_ALLOC_FIRST, size, nullptr));
@@ -160,6 +153,9 @@ int vkdata_init(iop_device* device)
         return fail("VkDATA: Failed to allocate memory! (header buffer)\n");
     if (iop::lseek(fd, 0, iop::IOP_SEEK_SET) != 0 || iop::read(fd, s.table, size) != size)
         return fail("VkDATA: Failed to read datafile header!\n");
+    // The table's own count is not read again: the file may have changed
+    // since the header was checked, and only `count` entries were read.
+    s.entry_count = count;
     for (int32_t i = 0; i < count; ++i)
         vkdata_decode_name(entries()[i].name);
     iop::close(fd);
@@ -171,8 +167,8 @@ int vkdata_init(iop_device* device)
 int vkdata_open(iop_file* file, const char* name, int mode)
 {
     auto& s = vkdata_state;
-    const vkdata_entry* entry = nullptr;
-    for (int32_t i = 0; i < entry_count() && entry == nullptr; ++i)
+    const datafile_entry* entry = nullptr;
+    for (int32_t i = 0; i < s.entry_count && entry == nullptr; ++i)
         if (name_matches(entries()[i].name, name))
             entry = &entries()[i];
     if (entry == nullptr)
@@ -319,9 +315,9 @@ int vkdata_start(int argc, char** argv)
              vkdata_read,        vkdata_write,       vkdata_lseek,       vkdata_unsupported, vkdata_unsupported,
              vkdata_unsupported, vkdata_unsupported, vkdata_unsupported, vkdata_unsupported, vkdata_unsupported,
              vkdata_unsupported, vkdata_unsupported};
-    s.device = {"vkdata", iop::IOP_DT_FS, 1, "VkDATA Filedriver", &s.ops};
+    vkdata_device = {"vkdata", iop::IOP_DT_FS, 1, "VkDATA Filedriver", &s.ops};
     iop::DelDrv("vkdata");
-    return iop::AddDrv(&s.device);
+    return iop::AddDrv(&vkdata_device);
 }
 
 }  // namespace

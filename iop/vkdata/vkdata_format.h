@@ -22,3 +22,19 @@ inline constexpr uint32_t vkdata_entry_size = 64;
 inline constexpr uint32_t vkdata_name_field = 56;
 // A name leaves room for its stored terminator and one zero byte.
 inline constexpr uint32_t vkdata_max_name = vkdata_name_field - 2;
+
+// The file's first 16 bytes (its integers little endian, as the IOP holds them).
+struct datafile_header {
+    char magic[4];          // vkdata_magic
+    int32_t count;          // entries in the table
+    uint8_t reserved[8];    // zero, not read
+};
+static_assert(sizeof(datafile_header) == vkdata_header_size);
+
+// One entry of the table that follows the header.
+struct datafile_entry {
+    char name[vkdata_name_field];  // stored name
+    uint32_t size;                 // data size in bytes
+    uint32_t offset;               // data offset from the start of the file
+};
+static_assert(sizeof(datafile_entry) == vkdata_entry_size);

@@ -140,7 +140,7 @@ TEST_F(AmigamodClient, EveryRequestHasItsShape)
     for (const auto& c : cases) {
         calls.clear();
         requests.clear();
-        amigamod_state.rpc_buffer[0] = 0;
+        amigamod_rpc_buffer[0] = 0;
         EXPECT_EQ(c.op(), c.result) << c.name;
         ASSERT_EQ(calls, std::vector<sif_rpc_call>{c.call}) << c.name;
         EXPECT_EQ(requests[0].word(0), c.word0) << c.name;

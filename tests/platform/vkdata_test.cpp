@@ -2,11 +2,13 @@
 // through the file layer as the program uses it.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 
 #include "iop_fixture.h"
+#include "platform/iop_memory.h"
 
 namespace {
 
@@ -277,6 +279,58 @@ TEST_F(VkdataDamageTest, AMissingDatafileOrPathIsReported)
     EXPECT_LT(SifLoadModule("cdrom0:\\VKDATA.IRX;1", 0, nullptr), 0) << "a start without a path fails";
     EXPECT_EQ(iop_find_device("vkdata"), nullptr);
     EXPECT_EQ(iop_console_text(), "VkDATA: No datafile given!\n");
+}
+
+// A datafile that gains an entry once its header has been read: the driver's
+// second read, of the whole table, finds a larger count than the one it
+// checked.
+struct growing_datafile {
+    std::vector<uint8_t> before, after;
+    int reads = 0;
+    int position = 0;
+};
+growing_datafile growing;
+
+constexpr fio_driver growing_driver = {
+    [](void*, const char*, int) { return 0; },
+    [](void*, int) { return 0; },
+    [](void*, int, void* to, int size) {
+        const std::vector<uint8_t>& bytes = growing.reads++ == 0 ? growing.before : growing.after;
+        const int n = std::clamp(static_cast<int>(bytes.size()) - growing.position, 0, size);
+        std::memcpy(to, bytes.data() + growing.position, static_cast<size_t>(n));
+        growing.position += n;
+        return n;
+    },
+    nullptr,
+    [](void*, int, int offset, int whence) { return whence == FIO_SEEK_SET ? growing.position = offset : -EINVAL; },
+    nullptr,
+};
+
+TEST_F(VkdataDamageTest, OpenScansOnlyTheEntriesInitChecked)
+{
+    growing = {datafile_pack({{"first", pattern_bytes(10, 10)}}),
+               datafile_pack({{"first", pattern_bytes(10, 10)}, {"second", pattern_bytes(20, 11)}})};
+    // The free IOP memory where the table will lie holds, behind every
+    // possible one-entry table, the grown file's second entry with its name
+    // restored: a scan past the table finds it.
+    datafile_entry second;
+    std::memcpy(&second, growing.after.data() + sizeof(datafile_header) + sizeof(datafile_entry), sizeof second);
+    for (char* c = second.name; *c != 0; ++c)
+        *c = static_cast<char>(*c - vkdata_name_constant);
+    const uint32_t plant_size = 0x10000;
+    const uint32_t plant = iop_alloc(plant_size);
+    uint8_t* ram = iop_block_pointer(plant, plant_size);
+    for (uint32_t at = sizeof(datafile_header); at + sizeof second <= plant_size; at += 64)
+        std::memcpy(ram + at, &second, sizeof second);
+    iop_free(plant);
+
+    ASSERT_EQ(fio_register_driver("grow", &growing_driver, nullptr), 0);
+    EXPECT_GT(load_vkdata("grow:test.dat"), 0);
+    ASSERT_NE(iop_find_device("vkdata"), nullptr) << iop_console_text();
+    EXPECT_EQ(growing.reads, 2);
+    EXPECT_EQ(fioOpen("vkdata:second", FIO_O_RDONLY), -1) << "the entry past the checked count";
+    EXPECT_EQ(read_entry("vkdata:first"), pattern_bytes(10, 10));
+    fio_remove_device("grow");
 }
 
 TEST_F(VkdataDamageTest, ANameFillingItsFieldStaysInsideIt)

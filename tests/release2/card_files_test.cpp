@@ -343,7 +343,7 @@ TEST_F(Release2Files, SnapshotLayoutAgainstTheFirstReleasesRecord)
     EXPECT_EQ(0, std::memcmp(cpu68k_work_ram, first.data() + 0x100FA, 0x10000));
     EXPECT_EQ(cpuz80_bus.bank_base, le32(first, 0x22154));
     EXPECT_EQ(z80_state.pc, le32(first, 0x22158 + 4));
-    EXPECT_EQ(psg_state.saved[0], le32(first, 0x223E8));
+    EXPECT_EQ(psg_state.saved_registers[0], le32(first, 0x223E8));
 
     snapshot_save();
     bytes again = snapshot_bytes();

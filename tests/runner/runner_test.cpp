@@ -49,6 +49,9 @@ struct picture_case {
     const char* options;
 };
 
+// How a case shows in the test list and in a failure.
+void PrintTo(const picture_case& c, std::ostream* out) { *out << c.cartridge << " " << c.options; }
+
 // Frames chosen where each program shows something a person recognises.
 const picture_case picture_cases[] = {
     {"demo-start", "demo", "--frames=60"},

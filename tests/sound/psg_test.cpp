@@ -167,7 +167,7 @@ TEST(Psg, SaveAndRestoreReplayTheRegisters)
     psg_save_registers();
     const psg_state_t before = psg_state;
     fresh_sound();
-    std::copy(before.saved, before.saved + 8, psg_state.saved);
+    std::copy(before.saved_registers, before.saved_registers + 8, psg_state.saved_registers);
     psg_restore_registers();
     for (int r = 0; r < 8; ++r)
         EXPECT_EQ(psg_state.psg_registers[r], before.psg_registers[r]) << r;

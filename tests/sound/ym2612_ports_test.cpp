@@ -9,7 +9,7 @@ using namespace sound_test;
 
 namespace {
 
-const ym2612_slot_t& slot(int channel, int s) { return ym2612_chip.channels[channel].slots[s]; }
+const ym2612_slot& slot(int channel, int s) { return ym2612_chip.channels[channel].slots[s]; }
 
 }  // namespace
 
