@@ -1,5 +1,6 @@
 #include "platform/ee_kernel.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -43,7 +44,9 @@ struct kernel_t {
     bool wall_clock_started = false;
     clock_type::time_point wall_start{};
     uint64_t field = 0;
-    ee_kernel_stats_t stats{0, 0, 0, 0, 60, 0, false, 0};
+    bool read_out_due = false;      // a blank came since the window's last read-out
+    uint64_t read_out_free_at = 0;  // console time before which no read-out starts
+    ee_kernel_stats_t stats{0, 0, 0, 0, 60, 0, false, 0, 0};
 };
 kernel_t kernel;
 
@@ -85,22 +88,48 @@ bool open_window(uint32_t width, uint32_t height)
     return false;
 }
 
-// The display circuits read out one field: to the window, or to a PNG file.
-void read_out()
+// The field of each blank as PNG files, when asked for; taken before the
+// blank's handlers run.
+void record_field()
 {
     ++kernel.field;
-    if (windowed()) {
-        const gs_picture picture = gs_read_display();
-        if (!open_window(picture.width, picture.height))
-            std::exit(1);
-        if (!window_show(picture))
-            ee_host_end("power off"); // the window was closed: the console is switched off
-    } else if (ee_host.png_interval && !ee_host.png_pattern.empty() && kernel.field % ee_host.png_interval == 0) {
+    if (!windowed() && ee_host.png_interval && !ee_host.png_pattern.empty() &&
+        kernel.field % ee_host.png_interval == 0)
         png_write(field_path(kernel.field), gs_read_display());
-    }
     for (const ee_host_shot& shot : ee_host.shots)
         if (shot.vblank == kernel.stats.vblanks && !png_write(shot.path, gs_read_display()))
             std::fprintf(stderr, "zevo: cannot write %s\n", shot.path.c_str());
+}
+
+// The display circuits read out the picture on screen to the window, once
+// for all the blanks that came due and only after their handlers ran.  On a
+// busy path a slow read-out holds back the next one; in a wait the program
+// has nothing else to do.
+void read_out(bool waiting)
+{
+    if (!kernel.read_out_due || kernel.vblank_pending)
+        return;
+    if (!windowed() && ee_host.window_stand_in == nullptr) {
+        kernel.read_out_due = false;
+        return;
+    }
+    if (!waiting && now() < kernel.read_out_free_at)
+        return;
+    kernel.read_out_due = false;
+    const gs_picture picture = gs_read_display();
+    if (windowed() && !open_window(picture.width, picture.height))
+        std::exit(1);
+    const uint64_t start = now();
+    if (!windowed())
+        ee_host.window_stand_in(picture, kernel.stats.vblanks);
+    else if (!window_show(picture))
+        ee_host_end("power off"); // the window was closed: the console is switched off
+    ++kernel.stats.read_outs;
+    // Held back by as long as it took, up to two fields; the window's first
+    // picture, which sets the window up, holds nothing back.
+    const uint64_t end = now();
+    if (kernel.stats.read_outs > 1)
+        kernel.read_out_free_at = end + std::min(end - start, 2 * NS_PER_SECOND / kernel.stats.refresh);
 }
 
 void deliver()
@@ -127,7 +156,8 @@ void vblank()
     dma_service(); // a transfer started before the blank has reached the GS
     // The sound hardware runs on: the IOP's players add the blank's span of samples.
     pcm_output_tick(pcm_output_rate / kernel.stats.refresh);
-    read_out();
+    record_field();
+    kernel.read_out_due = true;
     pad_host_vblank(kernel.stats.vblanks);
     if (ee_host.end_after_vblanks && kernel.stats.vblanks >= ee_host.end_after_vblanks)
         ee_host_end("end");
@@ -272,18 +302,21 @@ void ee_poll()
     dma_service();
     catch_up();
     deliver();
+    read_out(false);
 }
 
 void ee_wait_poll()
 {
-    if (dma_service()) {
+    if (dma_service()) { // a wait for DMA, which is done now: not idle
         catch_up();
         deliver();
+        read_out(false);
         return;
     }
     catch_up();
     if (kernel.vblank_pending && kernel.interrupts_enabled && !kernel.stats.in_interrupt) {
         deliver();
+        read_out(true);
         return;
     }
     // Nothing else can change what the caller waits for: let time run to the
@@ -298,6 +331,7 @@ void ee_wait_poll()
     }
     catch_up();
     deliver();
+    read_out(true);
 }
 
 void ee_advance_time(uint64_t nanoseconds)
@@ -313,6 +347,12 @@ void ee_advance_time(uint64_t nanoseconds)
         kernel.stats.time_ns = end;
     }
     ee_poll();
+}
+
+void ee_host_busy(uint64_t nanoseconds)
+{
+    if (!windowed())
+        kernel.stats.time_ns += nanoseconds;
 }
 
 int ee_host_parse_options(int argc, char** argv)

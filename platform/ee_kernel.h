@@ -16,6 +16,8 @@
 #include "platform/host_region.h"
 #include "platform/pad.h"
 
+struct gs_picture;
+
 // ---- Kernel calls ----
 using intc_handler_t = int (*)(int cause);
 inline constexpr int INTC_VBLANK_START = 2;
@@ -56,6 +58,12 @@ uint8_t ee_read8(uint32_t address);
 inline constexpr uint32_t BOOT_ROM_REGION = 0x1FC7FF52; // the console's region letter
 
 // ---- Poll points ----
+// The window's read-out happens at poll points too: where vertical blanks
+// came due, their handlers run first, one per blank, and then the window is
+// updated once, with the picture the last handler switched to.  Outside the
+// waits, a read-out that took long holds back the next one by as long again
+// (up to two fields), so that a slow window never starves the emulation; in
+// a wait the program has nothing else to do and the window is updated at once.
 // A poll point on a path that keeps running: finishes pending DMA and runs the
 // handlers of a due interrupt.
 void ee_poll();
@@ -66,6 +74,9 @@ void ee_wait_poll();
 // A poll point after some emulated work of the given length: advances
 // virtual time (headless) and polls.
 void ee_advance_time(uint64_t nanoseconds);
+// Host work that takes console time without a poll point (headless: virtual
+// time moves on; the blanks it passes run at the next poll point).
+void ee_host_busy(uint64_t nanoseconds);
 
 // ---- Host side ----
 enum class ee_display_output { headless, window };
@@ -83,6 +94,11 @@ struct ee_host_t {
     uint32_t png_interval = 0;         // headless: save every n-th field (0 = never)
     uint64_t end_after_vblanks = 0;    // the run ends at this vertical blank (0 = never)
     std::vector<ee_host_shot> shots;   // pictures written at chosen blanks (headless or window)
+    // Stands in for the window in headless runs (tests): when set, the
+    // display is read out to it as a window run reads it out to the window,
+    // with the number of the last blank.  It may spend console time
+    // (ee_host_busy) as a busy host's drawing would.
+    void (*window_stand_in)(const gs_picture& picture, uint64_t vblank) = nullptr;
     pad_host_options pad;              // the pads' sources
     // How a run ends (ee_host_end): nullptr leaves the process with status 0;
     // a program that must save something first, or a test, puts its own here
@@ -134,6 +150,7 @@ struct ee_kernel_stats_t {
     uint64_t imr;            // last GsPutIMR value
     bool in_interrupt;
     uint32_t vu0_resets;     // writes of FBRST with vector unit 0's reset bit
+    uint64_t read_outs;      // window updates (or its stand-in's)
 };
 const ee_kernel_stats_t& ee_kernel_stats();
 

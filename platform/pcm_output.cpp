@@ -26,9 +26,11 @@ struct pcm_output_state_t {
     std::string wav_path;
     std::FILE* wav = nullptr;
     uint32_t wav_data_bytes = 0;
-    SDL_AudioDeviceID device = 0;
-    bool audio_subsystem = false;
+    const pcm_output_device* device_ops = nullptr;  // the open device's, or nullptr
+    const pcm_output_device* stand_in = nullptr;
     bool live_failed = false;
+    bool starting = false;  // the device waits for its cushion before it plays
+    uint64_t dropped = 0;
     source_state sources[pcm_source_count];
     int32_t mix[ring_frames][2];  // frames not sent out yet, by frame number & ring_mask
     uint64_t sent = 0;            // frames sent out so far
@@ -71,41 +73,93 @@ void close_wav()
     }
 }
 
-void close_live()
-{
-    auto& o = pcm_output;
-    if (o.device != 0) {
-        SDL_CloseAudioDevice(o.device);
-        o.device = 0;
-    }
-    if (o.audio_subsystem) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        o.audio_subsystem = false;
-    }
-}
+// SDL2's audio device.
+struct sdl_audio_t {
+    SDL_AudioDeviceID id = 0;
+};
+sdl_audio_t sdl_audio;
 
-void open_live()
+bool sdl_open()
 {
-    auto& o = pcm_output;
-    if (o.device != 0 || o.live_failed)
-        return;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         std::fprintf(stderr, "PCM output: no audio (%s)\n", SDL_GetError());
-        o.live_failed = true;
-        return;
+        return false;
     }
-    o.audio_subsystem = true;
     SDL_AudioSpec want{};
     want.freq = static_cast<int>(pcm_output_rate);
     want.format = AUDIO_S16SYS;
     want.channels = 2;
     want.samples = 512;
-    o.device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-    if (o.device == 0) {
+    sdl_audio.id = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+    if (sdl_audio.id == 0) {
         std::fprintf(stderr, "PCM output: cannot open the audio device (%s)\n", SDL_GetError());
-        o.live_failed = true;
-        close_live();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
     }
+    return true;
+}
+
+void sdl_close()
+{
+    SDL_CloseAudioDevice(sdl_audio.id);
+    sdl_audio.id = 0;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void sdl_pause(bool paused) { SDL_PauseAudioDevice(sdl_audio.id, paused ? 1 : 0); }
+void sdl_queue(const int16_t* samples, uint32_t frames) { SDL_QueueAudio(sdl_audio.id, samples, frames * 4); }
+uint32_t sdl_queued() { return SDL_GetQueuedAudioSize(sdl_audio.id) / 4; }
+void sdl_clear() { SDL_ClearQueuedAudio(sdl_audio.id); }
+
+constexpr pcm_output_device sdl_device = {sdl_open, sdl_close, sdl_pause, sdl_queue, sdl_queued, sdl_clear};
+
+void close_live()
+{
+    auto& o = pcm_output;
+    if (o.device_ops != nullptr) {
+        o.device_ops->close();
+        o.device_ops = nullptr;
+    }
+    o.starting = false;
+}
+
+void open_live()
+{
+    auto& o = pcm_output;
+    if (o.device_ops != nullptr || o.live_failed)
+        return;
+    const pcm_output_device* device = o.stand_in ? o.stand_in : &sdl_device;
+    if (device->open())
+        o.device_ops = device;
+    else
+        o.live_failed = true;
+}
+
+// Drops up to `count` frames of the n in `samples` where the sound (both
+// sides summed) crosses zero or stands still, at most one in each of `count`
+// equal stretches of the block; returns the frames left.
+uint32_t trim_at_zero_crossings(int16_t* samples, uint32_t n, uint32_t count)
+{
+    if (count == 0 || n < 2 * count)
+        return n;
+    const uint32_t stretch = n / count;
+    uint32_t out = 1;
+    uint32_t last_stretch_trimmed = UINT32_MAX;
+    int32_t previous = samples[0] + samples[1];
+    for (uint32_t i = 1; i < n; ++i) {
+        const int32_t mid = samples[2 * i] + samples[2 * i + 1];
+        const bool quiet_point = (previous < 0) != (mid < 0) || mid == previous;
+        previous = mid;
+        const uint32_t k = i / stretch;
+        if (quiet_point && k < count && k != last_stretch_trimmed) {
+            last_stretch_trimmed = k;
+            continue;
+        }
+        samples[2 * out] = samples[2 * i];
+        samples[2 * out + 1] = samples[2 * i + 1];
+        ++out;
+    }
+    return out;
 }
 
 bool any_source(bool source_state::*flag)
@@ -122,8 +176,23 @@ void sink_write(uint32_t n)
     auto& o = pcm_output;
     const uint32_t bytes = n * 4;
     if (o.sink == pcm_sink::live) {
-        if (o.device != 0 && pcm_output_queued_frames() + n <= pcm_output_max_queued_frames)
-            SDL_QueueAudio(o.device, o.interleaved, bytes);
+        if (o.device_ops == nullptr)
+            return;
+        const uint32_t queued = o.device_ops->queued();
+        if (queued + n > pcm_output_max_queued_frames) {
+            o.dropped += n;
+            return;
+        }
+        uint32_t kept = n;
+        if (queued + n > pcm_output_trim_queued_frames)
+            kept = trim_at_zero_crossings(o.interleaved, n,
+                                          std::min(pcm_output_trim_per_block, queued + n - pcm_output_trim_queued_frames));
+        o.dropped += n - kept;
+        o.device_ops->queue(o.interleaved, kept);
+        if (o.starting && queued + kept >= pcm_output_cushion_frames) {
+            o.starting = false;
+            o.device_ops->pause(false);
+        }
         return;
     }
     if (o.wav_path.empty())
@@ -209,6 +278,7 @@ void pcm_output_set_live()
     drop_pending();
     pcm_output.sink = pcm_sink::live;
     pcm_output.live_failed = false;
+    pcm_output.dropped = 0;
     if (any_source(&source_state::open))
         open_live();
 }
@@ -244,14 +314,20 @@ void pcm_output_set_playing(pcm_source which, bool playing)
     source_state& s = source(which);
     if (s.playing == playing)
         return;
+    const bool was_any = any_source(&source_state::playing);
     s.playing = playing;
     send_ready();
-    if (o.device == 0)
+    if (o.device_ops == nullptr)
         return;
     const bool any = any_source(&source_state::playing);
-    SDL_PauseAudioDevice(o.device, any ? 0 : 1);
+    if (any && !was_any && o.device_ops->queued() < pcm_output_cushion_frames) {
+        o.starting = true;
+        return;
+    }
+    o.starting = false;
+    o.device_ops->pause(!any);
     if (!any)
-        SDL_ClearQueuedAudio(o.device);
+        o.device_ops->clear();
 }
 
 void pcm_output_close(pcm_source which)
@@ -279,11 +355,10 @@ void pcm_output_tick(uint32_t n)
     }
 }
 
-uint32_t pcm_output_queued_frames()
-{
-    if (pcm_output.device == 0)
-        return 0;
-    return SDL_GetQueuedAudioSize(pcm_output.device) / 4;
-}
+uint32_t pcm_output_queued_frames() { return pcm_output.device_ops ? pcm_output.device_ops->queued() : 0; }
 
-bool pcm_output_live_open() { return pcm_output.device != 0; }
+bool pcm_output_live_open() { return pcm_output.device_ops != nullptr; }
+
+uint64_t pcm_output_dropped_frames() { return pcm_output.dropped; }
+
+void pcm_output_set_device(const pcm_output_device* device) { pcm_output.stand_in = device; }

@@ -47,6 +47,31 @@ void pcm_output_tick(uint32_t n);
 bool pcm_output_live_open();
 // Stereo frames waiting in the live queue (0 for the other outputs).
 uint32_t pcm_output_queued_frames();
-// The live queue is kept at or below this many frames: blocks that would
-// grow it further are dropped, so sound never lags behind the picture.
-inline constexpr uint32_t pcm_output_max_queued_frames = 4 * 960;
+// When the live device starts playing from an empty queue, it waits until
+// this much sound is queued (two blocks of a 60 Hz frame), so that the first
+// blocks, which come in bursts, never leave it short.
+inline constexpr uint32_t pcm_output_cushion_frames = 2 * 800;
+// Above this many frames in the live queue, each block loses a few frames
+// where its sound crosses zero (or stands still) until the queue is back
+// under it, so that sound never lags far behind the picture...
+inline constexpr uint32_t pcm_output_trim_queued_frames = 4 * 960;
+inline constexpr uint32_t pcm_output_trim_per_block = 8;
+// ...and it never grows past this: a block that would is dropped whole (the
+// device has stalled, or the host stopped it).
+inline constexpr uint32_t pcm_output_max_queued_frames = 8 * 960;
+// Frames of sound the live queue has dropped since its sink was chosen.
+uint64_t pcm_output_dropped_frames();
+
+// The audio device behind the live queue: SDL2's by default.  Tests put a
+// stand-in here that plays in console time.  Frames are 16-bit stereo,
+// interleaved, at pcm_output_rate.
+struct pcm_output_device {
+    bool (*open)();                                        // false: no device
+    void (*close)();
+    void (*pause)(bool paused);                            // opens paused
+    void (*queue)(const int16_t* samples, uint32_t frames);
+    uint32_t (*queued)();                                  // frames waiting
+    void (*clear)();
+};
+// nullptr puts SDL2's device back.  Takes effect at the next open.
+void pcm_output_set_device(const pcm_output_device* device);

@@ -35,6 +35,7 @@
 #include "platform/png.h"
 #include "platform/sif.h"
 #include "sound/vkpcm.h"
+#include "tools/run_frame.h"
 #include "tools/run_pad_script.h"
 #include "vdp/vdp.h"
 
@@ -375,9 +376,7 @@ int main(int argc, char** argv)
     uint32_t backlog = 0; // the most sound waiting for the audio device
     try {
         for (; frames < 0 || frame < frames; ++frame) {
-            set_pad(o, frame, window);
-            frame_pace();
-            sched_run_frame();
+            run_frame([&] { set_pad(o, frame, window); });
             if (window)
                 backlog = std::max(backlog, pcm_output_queued_frames());
         }
