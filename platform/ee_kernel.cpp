@@ -3,12 +3,13 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <signal.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <vector>
+
+#include <signal.h>
 
 #include "platform/dma.h"
 #include "platform/gs.h"
@@ -46,7 +47,7 @@ struct kernel_t {
     clock_type::time_point wall_start{};
     uint64_t field = 0;
     ee_kernel_stats_t stats{0, 0, 0, 0, 60, 0, false, 0};
-    bool ending = false;                     // the power switch was pressed
+    bool ending = false;                          // the power switch was pressed
     volatile std::sig_atomic_t switch_signal = 0; // SIGTERM or SIGINT came
 };
 kernel_t kernel;
