@@ -8,6 +8,6 @@ int main(int argc, char** argv)
 {
     if (!ee_host_apply_environment(ee_display_output::window) || !ee_host_open_display())
         return 1;
-    ee_host.end_handler = game_power_off;
+    ee_host.power_off_handler = game_power_off;
     return zevo_main(argc, argv);
 }

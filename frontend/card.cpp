@@ -14,6 +14,7 @@
 #include "core/snapshot.h"
 #include "frontend/frontend.h"
 #include "frontend/lzari.h"
+#include "platform/ee_kernel.h"
 #include "platform/fileio.h"
 #include "platform/memcard.h"
 
@@ -23,6 +24,7 @@ card_messages_t card_messages = {ui_show_error, ui_show_busy_message, ui_show_me
 namespace {
 
 constexpr char options_path[] = "mc0:/zevo/options.cfg";
+constexpr char sram_path[] = "mc0:zevo/%u.zvr";
 constexpr char icon_name[] = "zozaz.ico";
 constexpr char title[] = "ZEVO Saves";
 
@@ -250,11 +252,31 @@ void card_write_options_file(const options_file& options)
         card_messages.error("Failed to write configuration file!", 0);
 }
 
+namespace {
+
+// Writes the SRAM buffer over the cartridge's file at `path` in one write:
+// the file keeps its length, so a full card takes it, and the card refuses
+// a write whole, so a failure leaves the file as it was.  The failure's
+// message, or null.
+const char* write_sram(const char* path)
+{
+    card_info();
+    card_file file(path, mode_write);
+    if (!file.is_open())
+        return "Unable to write SRAM save!";
+    copy_name(cart_sram.buffer, cart_info.name_domestic);
+    if (!file.write(cart_sram.buffer, SRAM_FILE_HEADER_SIZE + cart_sram.length))
+        return "Failed to write SRAM save!";
+    return nullptr;
+}
+
+} // namespace
+
 void card_open_sram()
 {
     if (cart_sram.buffer == nullptr || !card_usable() || !ensure_folder())
         return;
-    const cart_path path = cart_file_path("mc0:zevo/%u.zvr");
+    const cart_path path = cart_file_path(sram_path);
     const uint32_t size = SRAM_FILE_HEADER_SIZE + cart_sram.length;
     {
         card_file file(path.text, mode_read);
@@ -284,16 +306,22 @@ void card_flush_sram()
 {
     if (card_sram_open != 1 || cart_sram.buffer == nullptr)
         return;
-    card_info();
-    const cart_path path = cart_file_path("mc0:zevo/%u.zvr");
-    card_file file(path.text, mode_write);
-    if (!file.is_open()) {
-        card_messages.error("Unable to write SRAM save!", 0);
-        return;
-    }
-    copy_name(cart_sram.buffer, cart_info.name_domestic);
-    if (!file.write(cart_sram.buffer, SRAM_FILE_HEADER_SIZE + cart_sram.length))
-        card_messages.error("Failed to write SRAM save!", 0);
+    if (const char* failure = write_sram(cart_file_path(sram_path).text))
+        card_messages.error(failure, 0);
+}
+
+bool card_flush_sram_at_power_off()
+{
+    if (card_sram_open != 1 || cart_sram.buffer == nullptr)
+        return true;
+    const cart_path path = cart_file_path(sram_path);
+    const char* failure = write_sram(path.text);
+    if (failure == nullptr)
+        return true;
+    char line[128];
+    std::snprintf(line, sizeof line, "%s (%s)", failure, path.text);
+    ee_host_note_box(line);
+    return false;
 }
 
 void card_save_state_as(const card_state_format& format)

@@ -67,6 +67,10 @@ void card_load_options();
 void card_save_options();
 void card_open_sram();
 void card_flush_sram();
+// card_flush_sram as the console is switched off: no box can be shown on the
+// way out, so a failure is recorded as the run's last message, with the
+// file's path, and echoed on the standard error.  False after a failure.
+bool card_flush_sram_at_power_off();
 void card_save_state();
 void card_load_state();
 // Makes the folder with icon.sys and the icon: 0 or more on success, -1 when

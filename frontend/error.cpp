@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "frontend/card.h"
 #include "frontend/datafile.h"
 #include "frontend/frontend.h"
 #include "frontend/gfx.h"
@@ -84,6 +85,9 @@ void ui_show_error(const char* message, int fatal)
 
 void ui_emulation_error(const char* fmt, ...)
 {
+    // The game is dead: its SRAM is not written back, neither on the way back
+    // to the main menu nor when the console is switched off meanwhile.
+    card_sram_open = 0;
     va_list ap;
     va_start(ap, fmt);
     std::vsnprintf(ui_error.message, sizeof ui_error.message, fmt, ap);

@@ -24,10 +24,11 @@ public:
 extern uint32_t ui_display_ready;
 extern uint32_t ui_recovery_point_set;
 
-// Formats the message (cut at 4095 characters); with the display up shows it
-// in the box with "Press START to return to the main menu" and waits for
-// START, pauses the PCM output when sound is on; then throws EmulationError.
-// Without a recovery point the box is fatal and never goes.
+// Closes the game's SRAM file first (a dead game's SRAM is never written
+// back).  Formats the message (cut at 4095 characters); with the display up
+// shows it in the box with "Press START to return to the main menu" and
+// waits for START, pauses the PCM output when sound is on; then throws
+// EmulationError.  Without a recovery point the box is fatal and never goes.
 [[noreturn]] void ui_emulation_error(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
 // Reports a front-end error in the "Zevo Error" box: a non-fatal one waits for

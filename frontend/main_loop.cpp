@@ -24,12 +24,12 @@ namespace {
 constexpr char cd_prefix[] = "cdfs:";
 
 // After an emulation error the game is gone without game_stop: what points at
-// it must not reach the next game (its SRAM changes since the last flush are
-// lost, and the output mode stays as it was).
+// it must not reach the next game (ui_emulation_error has closed its SRAM
+// file, so the changes since the last flush are lost; the output mode stays
+// as it was).
 void forget_failed_game()
 {
     game_running = 0;
-    card_sram_open = 0;
     ui_quick_slot_valid = 0;
     frame_ring_reset();
 }
@@ -108,10 +108,11 @@ void ui_main_loop_run(void (*after_load)())
     }
 }
 
-void game_power_off()
+int game_power_off()
 {
-    if (game_running)
-        card_flush_sram();
+    // The SRAM is written while its file is open: also while "Return to Main
+    // Menu" closes the game, never after the game died.
+    return card_flush_sram_at_power_off() ? 0 : 1;
 }
 
 void game_print_rom_info()

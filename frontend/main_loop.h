@@ -19,9 +19,11 @@ int game_start();
 // ring, forgets the quick-save slot, restores the console's output mode and
 // plays the next tune.
 void game_stop();
-// The console's power switch: during a game the cartridge's SRAM is written
-// back first (the host's end of a run calls it before the process ends).
-void game_power_off();
+// The console's power switch (the host's end of a run calls it before the
+// process ends): the cartridge's SRAM is written back while its file is
+// open.  Shows nothing; the run's exit status, 1 when the SRAM could not be
+// written.
+int game_power_off();
 // The loaded cartridge's names, checksum, region and SRAM on the development
 // console (nothing in the program calls it).
 void game_print_rom_info();

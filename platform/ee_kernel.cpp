@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <vector>
+
+#include <signal.h>
 
 #include "platform/dma.h"
 #include "platform/gs.h"
@@ -47,8 +50,12 @@ struct kernel_t {
     bool read_out_due = false;      // a blank came since the window's last read-out
     uint64_t read_out_free_at = 0;  // console time before which no read-out starts
     ee_kernel_stats_t stats{0, 0, 0, 0, 60, 0, false, 0, 0};
+    bool ending = false;                          // the power switch was pressed
+    volatile std::sig_atomic_t switch_signal = 0; // SIGTERM or SIGINT came
 };
 kernel_t kernel;
+
+void on_switch_signal(int) { kernel.switch_signal = 1; }
 
 uint64_t next_vblank() { return kernel.vblank_origin + kernel.vblank_k * NS_PER_SECOND / kernel.stats.refresh; }
 
@@ -161,6 +168,8 @@ void vblank()
     pad_host_vblank(kernel.stats.vblanks);
     if (ee_host.end_after_vblanks && kernel.stats.vblanks >= ee_host.end_after_vblanks)
         ee_host_end("end");
+    if (kernel.switch_signal)
+        ee_host_end("power off");
     if (kernel.enabled_causes & (1u << INTC_VBLANK_START))
         kernel.vblank_pending = true;
     deliver();
@@ -504,6 +513,11 @@ bool ee_host_apply_environment(ee_display_output preferred)
 
 bool ee_host_open_display()
 {
+    struct sigaction action {};
+    action.sa_handler = on_switch_signal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
     return !windowed() || open_window(320, 240);
 }
 
@@ -516,6 +530,10 @@ void ee_host_note_box(const char* message)
 
 void ee_host_end(const char* why)
 {
+    if (kernel.ending)
+        return;
+    kernel.ending = true;
+    const int status = ee_host.power_off_handler ? ee_host.power_off_handler() : 0;
     std::printf("zevo: %s at vertical blank %llu\n", why, static_cast<unsigned long long>(kernel.stats.vblanks));
     if (ee_host.boxes_shown)
         std::printf("zevo: last box: %s\n", ee_host.last_box.c_str());
@@ -523,7 +541,9 @@ void ee_host_end(const char* why)
         std::printf("zevo: no box shown\n");
     std::fflush(stdout);
     std::fflush(stderr);
-    if (ee_host.end_handler)
+    if (ee_host.end_handler) {
+        kernel.ending = false; // a test's or the runner's handler throws, and the process runs on
         ee_host.end_handler();
-    std::exit(0);
+    }
+    std::exit(status);
 }

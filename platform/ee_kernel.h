@@ -100,11 +100,15 @@ struct ee_host_t {
     // (ee_host_busy) as a busy host's drawing would.
     void (*window_stand_in)(const gs_picture& picture, uint64_t vblank) = nullptr;
     pad_host_options pad;              // the pads' sources
-    // How a run ends (ee_host_end): nullptr leaves the process with status 0;
-    // a program that must save something first, or a test, puts its own here
-    // (it may throw, and must not return).
+    // What the program saves as the console is switched off (ee_host_end
+    // runs it first): the run's exit status, 0 when nothing was lost.  It
+    // shows nothing and waits for nothing; nullptr saves nothing.
+    int (*power_off_handler)() = nullptr;
+    // How a run ends after that (ee_host_end): nullptr leaves the process with
+    // the status above; a test or the runner puts its own here (it may throw,
+    // and must not return).
     void (*end_handler)() = nullptr;
-    std::string last_box;              // the message of the last error box shown
+    std::string last_box;              // the message of the last error box shown (or of a failure on the way out)
     uint32_t boxes_shown = 0;
 };
 extern ee_host_t ee_host;
@@ -125,16 +129,20 @@ extern ee_host_t ee_host;
 bool ee_host_apply_environment(ee_display_output preferred);
 // A windowed run opens its window (the television is switched on before
 // the console); without a display it says so on the standard error and the
-// result is false.  Headless runs have nothing to open.
+// result is false.  Headless runs have nothing to open.  From here on
+// SIGTERM and SIGINT are the console's power switch too: the next vertical
+// blank ends the run as the window's close button does.
 bool ee_host_open_display();
-// Records the message of an error box as it opens (and echoes it on the
-// standard error).
+// Records the message of an error box as it opens, or of a failure on the
+// way out (and echoes it on the standard error).
 void ee_host_note_box(const char* message);
-// Ends the run: prints "zevo: WHY at vertical blank N" and the last box's
-// message on the standard output, then runs ee_host.end_handler.  The
-// window's close button and Escape (the console's power switch) end here,
-// as does ZEVO_END_AFTER_VBLANKS.
-[[noreturn]] void ee_host_end(const char* why);
+// Ends the run, once: runs ee_host.power_off_handler, prints "zevo: WHY at
+// vertical blank N" and the last box's message on the standard output, then
+// runs ee_host.end_handler or leaves the process with the handler's status.
+// The window's close button, Escape and the two signals (the console's
+// power switch) end here, as does ZEVO_END_AFTER_VBLANKS.  A request that
+// comes while the run is already ending changes nothing.
+void ee_host_end(const char* why);
 
 // Parses the host's options of the console ("--pal", "--ntsc", "--headless",
 // "--window", "--png=PATTERN", "--png-interval=N") and removes them from

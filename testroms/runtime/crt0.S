@@ -39,7 +39,13 @@
 #endif
     .long   0, __rom_end - 1            | 0x1A0 ROM range
     .long   0xFF0000, 0xFFFFFF          | 0x1A8 RAM range
+#ifdef ZEVO_SRAM
+    .ascii  "RA"                        | 0x1B0 SRAM: 1 KB at 0x200000
+    .byte   0xF8, 0x20
+    .long   0x200000, 0x2003FF
+#else
     .ascii  "            "              | 0x1B0 no SRAM
+#endif
     .ascii  "            "              | 0x1BC modem
     .ascii  "                                        " | 0x1C8 memo
     .ascii  "JUE             "          | 0x1F0 regions
