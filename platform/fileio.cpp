@@ -107,6 +107,11 @@ void ensure_ready()
         card->medium.present = !valid || kb != 0;
         card->medium.capacity = (valid && kb != 0 ? kb : 8192) * 1024;
         card->medium.durable = true;
+        // A card in the slot is formatted: a folder named for it that is not
+        // there yet is made, as an empty card.
+        std::error_code ec;
+        if (card->medium.present)
+            std::filesystem::create_directories(card->root, ec);
     }
 }
 

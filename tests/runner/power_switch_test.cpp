@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -256,6 +257,20 @@ TEST_F(PowerSwitch, OnEveryScreenWithEveryCard)
                 << what << ": the dead game's SRAM is not written";
         }
     }
+}
+
+// A card folder that is not there yet is made at power-on, as an empty card:
+// the game's save reaches it at switch-off.
+TEST_F(PowerSwitch, ACardFolderNotThereYetIsMade)
+{
+    const fs::path cd = make_cd(ZEVO_CD_DIR);
+    unlock_card();
+    fs::remove_all(dir_ / "card");
+    const program_run r = finish(start("zevo-rc1", cd, 0, to_game, 1400, "", false));
+    EXPECT_EQ(r.status, 0) << r.output;
+    const bytes save = read_bytes(dir_ / "card/zevo" / game_.file);
+    const std::string text = "SAVED BY THE GAME";
+    EXPECT_NE(std::search(save.begin(), save.end(), text.begin(), text.end()), save.end()) << r.output;
 }
 
 // SIGTERM and SIGINT switch the console off as the window's close button
