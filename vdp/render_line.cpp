@@ -154,6 +154,17 @@ void draw_high_cells(bool plane_a)
         put_entry_row<false>(high[k].at, high[k].bits, high[k].entry);
 }
 
+// The first and last picture row of the sprite table entry at `entry`.
+struct SpriteRows {
+    int32_t first, last;
+};
+SpriteRows sprite_rows(uint32_t entry, bool interlace)
+{
+    const uint32_t vpos = vram_word(entry);
+    const int32_t y = int32_t(interlace ? (vpos & 0x3FE) >> 1 : vpos & 0x1FF) - 128;
+    return {y, y + 8 * int32_t(vram_byte(entry + 2) & 3) + 7};
+}
+
 // The per-row walk: follows the link bytes from sprite 0 into
 // vdp_line_work.sprite_order and keeps the sprites whose rows reach this one.
 // The renderer walks this way only as the reference for the kept walk.
@@ -170,10 +181,8 @@ void walk_sprites_for_row(int32_t row)
     // Every sprite whose link is read is drawn: the last link read is not.
     do {
         const uint32_t entry = table + 8 * sprite;
-        const uint32_t vpos = vram_word(entry);
-        const int32_t y = int32_t(interlace ? (vpos & 0x3FE) >> 1 : vpos & 0x1FF) - 128;
-        const int32_t last = 8 * int32_t(vram_byte(entry + 2) & 3) + 7;
-        if (row >= y && row - y <= last)
+        const SpriteRows rows = sprite_rows(entry, interlace);
+        if (row >= rows.first && row <= rows.last)
             w.each_row_sprites[on_row++] = uint8_t(sprite);
         sprite = vram_byte(entry + 3);
         order[++links] = uint8_t(sprite);
@@ -204,11 +213,9 @@ void walk_sprites()
     uint32_t sprite = 0;
     do {
         const uint32_t entry = table + 8 * sprite;
-        const uint32_t vpos = vram_word(entry);
-        const int32_t y = int32_t(interlace ? (vpos & 0x3FE) >> 1 : vpos & 0x1FF) - 128;
-        const int32_t end = y + 8 * int32_t(vram_byte(entry + 2) & 3) + 7;
-        const int32_t from = y > 0 ? y : 0;
-        const int32_t to = end < kMaxRows - 1 ? end : kMaxRows - 1;
+        const SpriteRows rows = sprite_rows(entry, interlace);
+        const int32_t from = rows.first > 0 ? rows.first : 0;
+        const int32_t to = rows.last < kMaxRows - 1 ? rows.last : kMaxRows - 1;
         first[links] = int16_t(from);
         last[links] = int16_t(to);
         if (from <= to) {
