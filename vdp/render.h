@@ -51,11 +51,13 @@ extern vdp_line_work_t vdp_line_work;
 // The sprite table's window: 256 entries of 8 bytes from the table base.
 constexpr uint32_t VDP_SPRITE_TABLE_BYTES = 256 * 8;
 
-// A VRAM byte written at `address` (0-0xFFFF): one inside the sprite table's
-// window drops the kept sprite walk.
-inline void vdp_line_note_vram_write(uint32_t address)
+// A VRAM byte written at `address` (0-0xFFFF): one inside the window of the
+// sprite table at `table` (vdp_sprite_base_unmasked()) drops the kept sprite
+// walk.  Block transfers pass the base read once: their VRAM stores would
+// otherwise reload the register for every byte.
+inline void vdp_line_note_vram_write(uint32_t address, uint32_t table = vdp_sprite_base_unmasked())
 {
-    if (((address - vdp_sprite_base_unmasked()) & 0xFFFF) < VDP_SPRITE_TABLE_BYTES)
+    if (((address - table) & 0xFFFF) < VDP_SPRITE_TABLE_BYTES)
         vdp_line_work.walk_stale = true;
 }
 
