@@ -7,8 +7,12 @@
 //   /tmp/make_fonts /usr/share/fonts/truetype/dejavu assets/fonts.inc
 //
 // Glyph c sits in cell (c mod 16, c / 16).  It must fit the advance of the
-// font's fixed width table (a glyph sprite is width + 1 texels wide), so each
-// glyph is centred in its advance and narrowed when it is wider.  The big
+// font's fixed width table, so each glyph is centred in its advance and
+// narrowed when it is wider.  A glyph's sprite is width + 1 texels wide, so
+// a glyph as wide as its cell (M, W) reads the first column of the next cell
+// and a tab several cells: those texels stay empty, the glyphs there start
+// right of them (the rows a small-font sprite reads below its cell are kept
+// empty in the same way by starting every glyph one row down).  The big
 // font draws lower case as small capitals (its width table gives lower case
 // the widths of the capitals).  Coverage is 0 to 0x7F.
 #include <ft2build.h>
@@ -60,18 +64,35 @@ bool is_box(const font_spec& f, int c)
     return c < 32 || c == 127 || c == 128 || c == 129 || c == 141 || c == 143 || c == 144 || c == 157;
 }
 
+// The columns at the start of each cell that the sprites of the cells left
+// of it in its row read.
+std::vector<int> columns_read_from_the_left(const font_spec& f)
+{
+    std::vector<int> read(256, 0);
+    for (int c = 0; c < 256; ++c) {
+        const int end = c % 16 * f.cell + f.widths[c] + 1; // the sprite's right edge
+        for (int n = c + 1; n < (c / 16 + 1) * 16; ++n)
+            read[n] = std::max(read[n], std::min(end - n % 16 * f.cell, f.cell));
+    }
+    return read;
+}
+
 void render(FT_Face face, const font_spec& f, std::vector<uint8_t>& alpha)
 {
     alpha.assign(size_t(f.picture) * f.picture, 0);
+    const std::vector<int> read = columns_read_from_the_left(f);
     for (int c = 0; c < 256; ++c) {
-        const int box = f.widths[c];
-        const int cx = (c % 16) * f.cell, cy = (c / 16) * f.cell;
+        const int left = read[c];
+        const int box = f.widths[c] - left; // the columns the glyph may use, from `left` on
+        const int cx = (c % 16) * f.cell + left, cy = (c / 16) * f.cell;
         auto put = [&](int x, int y, int v) {
-            if (x < 0 || x >= f.cell || y < f.top || y >= f.cell)
+            if (x < 0 || left + x >= f.cell || y < f.top || y >= f.cell)
                 return;
             uint8_t& a = alpha[size_t(cy + y) * f.picture + cx + x];
             a = static_cast<uint8_t>(std::max<int>(a, v * 0x7F / 255));
         };
+        if (box <= 0)
+            continue;
         if (is_box(f, c)) {
             const int x0 = 1, x1 = box - 1, y0 = f.baseline - (f.cell * 2) / 3, y1 = f.baseline - 1;
             for (int x = x0; x <= x1; ++x)
@@ -81,7 +102,7 @@ void render(FT_Face face, const font_spec& f, std::vector<uint8_t>& alpha)
             continue;
         }
         uint32_t code = unicode_of(c);
-        if (code < 33 || code == 127 || (c >= 128 && c < 160 && code == 0) || box == 0)
+        if (code < 33 || code == 127 || (c >= 128 && c < 160 && code == 0))
             continue;
         int size = f.pixel_size;
         if (f.small_caps && c >= 'a' && c <= 'z') {

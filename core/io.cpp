@@ -71,7 +71,7 @@ void ctrl_reset_line(bool released)
 } // namespace
 
 // I/O ports.  The data ports and the version register differ between the
-// releases (io_release1.cpp, release2/); the rest is shared.
+// releases (release1/pads.cpp and release2/pads.cpp); the rest is shared.
 
 uint8_t mem68k_three_button_answer(int port)
 {

@@ -1,6 +1,6 @@
 // The machine snapshot: the parts both releases share.  Each release's
-// snapshot_save and snapshot_load (core/snapshot_release1.cpp and its
-// variant) walk the machine in its own layout through core/snapshot_visit.h.
+// snapshot_save and snapshot_load (release1/ and release2/snapshot.cpp) walk
+// the machine in its own layout through core/snapshot_visit.h.
 #include "core/snapshot.h"
 
 #include <algorithm>

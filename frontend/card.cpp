@@ -1,6 +1,6 @@
 // Memory-card persistence through the card client and the file layer: the
 // folder, the SRAM files and what both releases' options and saved states
-// share (their formats are in card_release1.cpp and release2/card_files.cpp).
+// share (their formats are in release1/ and release2/card_files.cpp).
 #include "frontend/card.h"
 #include "frontend/card_internal.h"
 

@@ -92,6 +92,7 @@ void ui_ingame_draw(const ui_ingame_layout& l)
 
 bool ui_ingame_perform(const ui_ingame_layout& l, uint32_t item)
 {
+    bool leave = true;
     switch (l.rows[item].action) {
     case UI_INGAME_QUICK_SAVE:
         snapshot_save();
@@ -100,22 +101,24 @@ bool ui_ingame_perform(const ui_ingame_layout& l, uint32_t item)
     case UI_INGAME_QUICK_LOAD:
         if (ui_quick_slot_valid)
             snapshot_load();
-        else {
+        else
             ui_show_error("No state in buffer.", 0);
-            ui_menu_active = 1; // the box gave the display back: the menu still owns it
-        }
         break;
     case UI_INGAME_CARD_SAVE: card_save_state(); break;
     case UI_INGAME_CARD_LOAD: card_load_state(); break;
     case UI_INGAME_FLUSH_SRAM: card_flush_sram(); break;
-    case UI_INGAME_RENDERER: frontend_options.renderer ^= 1; return false;
-    case UI_INGAME_REGION: l.step_region(); return false;
+    case UI_INGAME_RENDERER: frontend_options.renderer ^= 1; leave = false; break;
+    case UI_INGAME_REGION: l.step_region(); leave = false; break;
     // The same cartridge starts over; its SRAM stays as it is in memory.
     case UI_INGAME_SOFT_RESET: machine_reset(); break;
     case UI_INGAME_MAIN_MENU: game_running = 0; break;
     case UI_INGAME_RETURN: break;
     }
-    return true;
+    // An error box that the item opened ("No state in buffer.", the SRAM
+    // flush's) gave the display back when it closed: the menu still owns it
+    // until it is left.
+    ui_menu_active = 1;
+    return leave;
 }
 
 void ui_ingame_leave(const ui_ingame_layout& l)
@@ -144,6 +147,12 @@ void ui_ingame_run(const ui_ingame_layout& l, ui_ingame_navigation navigate)
         const uint16_t word = pad_read_menu(), pressed = word & ~s.previous;
         navigate(word, pressed, static_cast<uint32_t>(l.rows.size() - 1));
         s.previous = word;
+        // The frame is presented before the item is performed: the boxes of
+        // the card operations draw the menu themselves and present it, and
+        // the error boxes draw a screen of their own, so an item performed
+        // first would put this frame's menu into the same packet as the
+        // box's first frame (the menu twice, or the menu's window and items
+        // over the error box).
         ui_present();
         if (pressed & ps2pad::cross && ui_ingame_perform(l, s.selected))
             break;

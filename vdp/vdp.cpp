@@ -104,6 +104,19 @@ template <typename Store> void dma_68k_copy(Store store, uint32_t bytes_per_word
     sched_dma_stall(static_cast<int32_t>(bytes_per_word * length));
 }
 
+// While DMA is busy every VRAM data word runs a fill.  Any other data word
+// ends a fill that the control port armed as an empty fill would, so that it
+// is counted down like one and no program waits on it for good.
+void dma_after_data_write(uint16_t word)
+{
+    const bool armed = vdp.dma_fill_armed != 0;
+    vdp.dma_fill_armed = 0;
+    if (vdp.code == VDP_VRAM_WRITE)
+        vdp_dma_fill(static_cast<uint8_t>(word >> 8));
+    else if (armed)
+        vdp.dma_bytes_left = 1;
+}
+
 } // namespace
 
 int vdp_init()
@@ -126,6 +139,7 @@ void vdp_reset()
     // next game's first VRAM write.
     vdp.dma_bytes_left = 0;
     vdp.dma_busy = 0;
+    vdp.dma_fill_armed = 0;
     vdp.code = 0;
 
     std::memset(vdp.cram, 0, sizeof vdp.cram);
@@ -170,8 +184,10 @@ void vdp_ctrl_write(uint16_t word)
         return;
 
     vdp.dma_busy = 1;
+    vdp.dma_fill_armed = 0;
     switch (vdp_dma_type()) {
-    case VDP_DMA_TYPE_FILL: // armed until the next VRAM data write
+    case VDP_DMA_TYPE_FILL: // armed until the next data write
+        vdp.dma_fill_armed = 1;
         return;
     case VDP_DMA_TYPE_VRAM_COPY: // counted down by the scheduler
         vdp_dma_vram_copy();
@@ -202,8 +218,8 @@ void vdp_data_write(uint16_t word)
     }
     advance_address();
 
-    if (vdp.dma_busy && vdp.code == VDP_VRAM_WRITE)
-        vdp_dma_fill(static_cast<uint8_t>(word >> 8));
+    if (vdp.dma_busy)
+        dma_after_data_write(word);
 }
 
 uint16_t vdp_data_read()

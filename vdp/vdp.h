@@ -15,6 +15,9 @@ struct vdp_state_t {
     uint16_t address;
     uint32_t code;
     uint8_t dma_busy;
+    // A fill requested by the control port that no data word has met yet.
+    // Run-time state like dma_busy: snapshots leave it out.
+    uint8_t dma_fill_armed;
     int32_t dma_bytes_left;
     uint8_t vblank;
     uint8_t hblank;

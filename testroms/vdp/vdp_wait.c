@@ -5,13 +5,8 @@
  *
  * main returns 0 when every step finished and VRAM holds what was written,
  * otherwise the number of the first check that failed (enum below). */
-#include <stdint.h>
+#include "vdp/vdp_ports.h"
 
-#define VDP_DATA (*(volatile uint16_t*)0xC00000)
-#define VDP_CTRL (*(volatile uint16_t*)0xC00004)
-#define VDP_CTRL_L (*(volatile uint32_t*)0xC00004)
-
-enum { STATUS_DMA_BUSY = 0x0002, STATUS_FIFO_EMPTY = 0x0200 };
 enum { WORDS = 0x1000, FILL = 0x2000, COPY = 0x3000 };
 enum { FILL_STEPS = 0x100, FILL_WORD = 0xABAB, COPY_WORDS = 64 };
 
@@ -33,25 +28,9 @@ static const uint16_t copy_source[COPY_WORDS] = {
     0xFFF7, 0xFFFB, 0xFFFD, 0xFFFE, 0xA5A5, 0x5A5A, 0xC3C3, 0x3C3C, 0x9669,
 };
 
-static void vdp_reg(int reg, int value) { VDP_CTRL = (uint16_t)(0x8000 | reg << 8 | value); }
-
-/* Address settings: code bits 0-1 in the first word, bits 2-5 in the second;
- * bit 7 of the second word starts a DMA. */
-static uint32_t setting(uint32_t code, uint32_t address)
-{
-    return (code & 3) << 30 | (address & 0x3FFF) << 16 | (code & 0x3C) << 2 | address >> 14;
-}
-enum { VRAM_READ = 0x00, VRAM_WRITE = 0x01, DMA = 0x20 };
-
 static void wait_fifo_empty(void)
 {
     while (!(VDP_CTRL & STATUS_FIFO_EMPTY))
-        ;
-}
-
-static void wait_dma_done(void)
-{
-    while (VDP_CTRL & STATUS_DMA_BUSY)
         ;
 }
 
@@ -65,11 +44,7 @@ static uint16_t word_of(uint32_t i) { return (uint16_t)(i * 0x0101 + 0x1020); }
 
 int main(void)
 {
-    (void)VDP_CTRL;
-    vdp_reg(0, 0x04);  /* no line interrupt */
-    vdp_reg(1, 0x54);  /* display on, DMA on, no frame interrupt */
-    vdp_reg(12, 0x81); /* 40 cells */
-    vdp_reg(15, 2);
+    vdp_start();
 
     /* Plain writes, and clear the fill range with a margin behind it. */
     VDP_CTRL_L = setting(VRAM_WRITE, WORDS);

@@ -31,6 +31,7 @@ struct SchedTrace {
 
     int32_t overrun = 0;            // clocks each slice runs past its budget
     std::function<void(int32_t budget)> in_slice; // runs inside a slice, before its clocks are charged
+    int32_t part_run = 0; // clocks of the current slice already run by in_slice (run_part)
     std::vector<Slice> slices;
     std::vector<Interrupt> interrupts;
     std::vector<Row> rows;
@@ -48,10 +49,18 @@ struct SchedTrace {
         SchedTrace& t = *current;
         t.slices.push_back({sched_state.frame, sched_state.line, offset(), sched_state.next_event, vdp_state.vblank,
                             vdp_state.hblank, vdp_state.dma_busy});
+        t.part_run = 0;
         if (t.in_slice)
             t.in_slice(budget);
-        cpu68k_clock_count += static_cast<uint32_t>(budget + t.overrun);
+        cpu68k_clock_count += static_cast<uint32_t>(budget + t.overrun - t.part_run);
         return t.overrun;
+    }
+    // Inside in_slice: the 68000 runs this many clocks of the slice's budget
+    // now; the slice then runs only the rest.
+    void run_part(int32_t clocks)
+    {
+        cpu68k_clock_count += static_cast<uint32_t>(clocks);
+        part_run += clocks;
     }
     static int32_t step()
     {

@@ -176,6 +176,9 @@ TEST_F(SchedFrame, DmaCountdownEndsOnTheRightLine)
         {0x00, 0x81, 1000, 4},  // display off: 205 per line, the 5th
         {0x00, 0x00, 1000, 5},  // 167 per line
         {0x40, 0x81, 1, 0},
+        // Counts that run out exactly at an H-blank: 0 left ends the countdown.
+        {0x40, 0x81, 3 * 18, 2},
+        {0x00, 0x81, 2 * 205, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "reg1 " << c.reg1 << " reg12 " << c.reg12 << " bytes " << c.bytes);

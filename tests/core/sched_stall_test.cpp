@@ -97,44 +97,70 @@ TEST_F(SchedStall, AStallCanFinishTheFrame)
 // its slice, and the events after it still wait for their time.
 TEST_F(SchedStall, CopyFrom68kInsideAFrame)
 {
-    TestWorkRam ram;
-    ram.bytes[0] = 0x0A;
-    ram.bytes[1] = 0xCE;
-    vdp_state.regs[1] = 0x54; // display and DMA enabled
-    vdp_state.regs[12] = 0x81;
-    vdp_state.regs[15] = 2;
-    bool started = false;
-    trace.in_slice = [&](int32_t budget) {
-        if (started || sched_state.line != 100 || sched_state.next_event != LINE_RENDER)
-            return;
-        started = true;
-        EXPECT_EQ(budget, 36);
-        // 29 words from 0xFF0000 to CRAM: 29 bytes.  74 clocks left move 2
-        // bytes, line 101 moves 18, and the last 9 take 243 clocks of line 102.
-        for (const uint16_t w : {0x931D, 0x9400, 0x9500, 0x9680, 0x977F, 0xC000, 0x0080})
-            vdp_ctrl_write(w);
-        EXPECT_EQ(sched_state.line, 102u);
-        EXPECT_EQ(cpu68k_clock_count - line_events[LINE_START], 243u);
-        EXPECT_EQ(cpu68k_hold, 0u);
-        EXPECT_EQ(vdp_state.dma_busy, 0);
+    struct Case {
+        const char* name;
+        int32_t part_run;       // clocks of the 36-clock slice run before the store
+        uint32_t stall_end;     // clocks into line 102 where the stall ends
+        uint32_t rest_end;      // ... and where the rest of the slice ends
     };
-    sched_run_frame();
-    ASSERT_TRUE(started);
-    const auto* cram = reinterpret_cast<const uint8_t*>(vdp_state.cram);
-    EXPECT_EQ(cram[0], 0x0A);
-    EXPECT_EQ(cram[1], 0xCE);
+    // 29 words from 0xFF0000 to CRAM: 29 bytes.  From the slice's start, 74
+    // clocks left in line 100 move 2 bytes, line 101 moves 18, and the last 9
+    // take 243 clocks of line 102.  20 clocks into the slice, 54 clocks move
+    // 1 byte and the last 10 take 270.
+    const Case cases[] = {
+        {"at the slice's start", 0, 243, 243 + 36},
+        {"20 clocks into the slice", 20, 270, 270 + 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sched_test_reset(0);
+        SchedTrace t;
+        TestWorkRam ram;
+        ram.bytes[0] = 0x0A;
+        ram.bytes[1] = 0xCE;
+        vdp_state.regs[1] = 0x54; // display and DMA enabled
+        vdp_state.regs[12] = 0x81;
+        vdp_state.regs[15] = 2;
+        bool started = false;
+        t.in_slice = [&](int32_t budget) {
+            if (started || sched_state.line != 100 || sched_state.next_event != LINE_RENDER)
+                return;
+            started = true;
+            EXPECT_EQ(budget, 36);
+            t.run_part(c.part_run);
+            for (const uint16_t w : {0x931D, 0x9400, 0x9500, 0x9680, 0x977F, 0xC000, 0x0080})
+                vdp_ctrl_write(w);
+            EXPECT_EQ(sched_state.line, 102u);
+            EXPECT_EQ(cpu68k_clock_count - line_events[LINE_START], c.stall_end);
+            EXPECT_EQ(cpu68k_hold, 0u);
+            EXPECT_EQ(vdp_state.dma_busy, 0);
+        };
+        sched_run_frame();
+        ASSERT_TRUE(started);
+        const auto* cram = reinterpret_cast<const uint8_t*>(vdp_state.cram);
+        EXPECT_EQ(cram[0], 0x0A);
+        EXPECT_EQ(cram[1], 0xCE);
 
-    // The slice after the stall ran the rest of its 36 clocks (to offset
-    // 279 of line 102); the H-blank event then waited for offset 413.
-    for (const auto& s : trace.slices) {
-        if (s.line == 102 && s.next_event == LINE_RENDER) {
-            EXPECT_EQ(s.offset, 413u);
+        // The slice after the stall ran the rest of its 36 clocks; the next
+        // slice then ran up to the H-blank event at offset 413, which waited
+        // for its time.
+        bool resumed = false, hblank = false;
+        for (const auto& s : t.slices) {
+            if (s.line == 102 && s.next_event == LINE_HBLANK) {
+                EXPECT_EQ(s.offset, c.rest_end);
+                resumed = true;
+            }
+            if (s.line == 102 && s.next_event == LINE_RENDER) {
+                EXPECT_EQ(s.offset, 413u);
+                hblank = true;
+            }
         }
+        EXPECT_TRUE(resumed && hblank);
+        for (const auto& r : t.rows)
+            EXPECT_GE(r.offset, 449u) << "line " << r.line;
+        EXPECT_EQ(t.clock_at_frame_end, 262u * 487);
+        EXPECT_EQ(sched_state.frame, 1u);
     }
-    for (const auto& r : trace.rows)
-        EXPECT_GE(r.offset, 449u) << "line " << r.line;
-    EXPECT_EQ(trace.clock_at_frame_end, 262u * 487);
-    EXPECT_EQ(sched_state.frame, 1u);
 }
 
 } // namespace

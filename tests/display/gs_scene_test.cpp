@@ -1,6 +1,7 @@
 // Scenes drawn through the drawing library by the software GS, compared
 // with stored pictures.
 #include "display_support.h"
+#include "frontend/screen.h"
 
 using namespace display_test;
 
@@ -142,6 +143,87 @@ TEST_F(GsScene, TextInBothFonts)
     text_draw(b, &text_font_big, px(16), px(120), px(216), 3, 0x80808080, "Clipped at 120 pixels");
     send_menu_packets();
     expect_reference(menu_frame(), "text");
+}
+
+// Draws `codes` of `font` each alone in a slot of a 16-column grid from
+// (x, y) at depth `z`.
+void draw_glyph_sheet(gif_packet_buffer* b, const text_font* font, const std::vector<int>& codes, int x, int y,
+                      int slot_w, int slot_h, uint32_t z)
+{
+    for (size_t i = 0; i < codes.size(); ++i) {
+        const int column = static_cast<int>(i % 16), row = static_cast<int>(i / 16);
+        text_draw(b, font, px(x + column * slot_w), px(320), px(y + row * slot_h), z, 0x80808080, "%c", codes[i]);
+    }
+}
+
+// A glyph's sprite is one texel wider than its advance (and, in the small
+// font, one texel taller than its cell), so it reads a little of the cells
+// beside and below it, or many cells for a tab: all of that must be empty.
+// Each glyph drawn alone shows exactly the coverage of its own cell.
+TEST_F(GsScene, EveryGlyphShowsItsOwnCellAndNothingElse)
+{
+    text_upload_font(b, &text_font_big, 256);
+    text_upload_font(b, &text_font_small, 192);
+    uint32_t z = 1;
+    for (const text_font* font : {&text_font_big, &text_font_small}) {
+        const char* name = font == &text_font_big ? "big" : "small";
+        const iif_image* picture = text_font_picture(font);
+        const int cell = static_cast<int>(font->cell_width), height = cell + static_cast<int>(font->extra_height);
+        const auto coverage = [&](int c, int u, int v) -> uint32_t {
+            const int cx = c % 16 * cell, cy = c / 16 * cell;
+            if (u < cx || u >= cx + cell || v < cy || v >= cy + cell)
+                return 0; // another cell's texel
+            return picture->pixels()[(static_cast<size_t>(v) * picture->width + u) * 4 + 3];
+        };
+        // The tab is as wide as several slots: it has a sheet of its own.
+        // Code 0 ends the text and 10 breaks the line: neither is drawn.
+        std::vector<std::vector<int>> sheets(3);
+        for (int c = 1; c < 256; ++c)
+            if (c != '\n')
+                sheets[c == '\t' ? 2 : c / 128].push_back(c);
+        for (const std::vector<int>& codes : sheets) {
+            const int slot_w = 20, slot_h = height + 2, x0 = 0, y0 = 4;
+            gfx_draw_rect(b, 0, 0, px(320), px(240), z, opaque(0, 0, 0));
+            draw_glyph_sheet(b, font, codes, x0, y0, slot_w, slot_h, z + 1);
+            z += 2;
+            send_menu_packets();
+            const gs_picture frame = menu_frame();
+            for (size_t i = 0; i < codes.size(); ++i) {
+                const int c = codes[i], advance = font->widths[c] + 1;
+                const int x = x0 + static_cast<int>(i % 16) * slot_w, y = y0 + static_cast<int>(i / 16) * slot_h;
+                const int right = codes.size() == 1 ? 320 : x + slot_w;
+                int wrong = 0;
+                for (int j = 0; j < slot_h; ++j)
+                    for (int k = 0; x + k < right; ++k) {
+                        const bool inside = k < advance && j < height;
+                        const bool lit = (frame.at(x + k, y + j) & 0xFFFFFF) != 0;
+                        wrong += lit != (inside && coverage(c, c % 16 * cell + k, c / 16 * cell + j) != 0);
+                    }
+                EXPECT_EQ(wrong, 0) << name << " font, code " << c;
+            }
+        }
+    }
+}
+
+// The menus' titles in the big font on their bars, then the printable codes
+// of both fonts each drawn alone.
+TEST_F(GsScene, TitlesAndGlyphs)
+{
+    text_upload_font(b, &text_font_big, 256);
+    text_upload_font(b, &text_font_small, 192);
+    std::vector<int> printable;
+    for (int c = 32; c < 128; ++c)
+        printable.push_back(c);
+    gfx_draw_rect(b, px(0), px(0), px(320), px(40), 1, opaque(0x30, 0x30, 0x60));
+    gfx_draw_rect(b, px(10), px(2), px(140), px(18), 2, ui_colour::bar);
+    gfx_draw_rect(b, px(150), px(2), px(310), px(18), 2, ui_colour::bar);
+    text_draw_centred(b, &text_font_big, px(10), px(140), px(2), 3, ui_colour::picture, "Main Menu");
+    text_draw_centred(b, &text_font_big, px(150), px(310), px(2), 3, ui_colour::picture, "In-game Menu");
+    text_draw_centred(b, &text_font_big, px(0), px(320), px(21), 3, ui_colour::picture, "MMM WWW mmm www MNWX");
+    draw_glyph_sheet(b, &text_font_big, printable, 0, 42, 20, 18, 3);
+    draw_glyph_sheet(b, &text_font_small, printable, 0, 152, 20, 14, 3);
+    send_menu_packets();
+    expect_reference(menu_frame(), "titles");
 }
 
 } // namespace

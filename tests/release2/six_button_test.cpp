@@ -22,8 +22,9 @@ namespace {
 using namespace zevo_test;
 
 constexpr uint32_t PORT1 = 0xA10003, CTRL1 = 0xA10009;
+constexpr uint32_t PORT2 = 0xA10005, CTRL2 = 0xA1000B;
 
-// One step of a port-1 script: write a byte, read and expect one, set the
+// One step of a pad port's script: write a byte, read and expect one, set the
 // clock count, or end the frame.
 struct step {
     enum kind { write, read, clock, frame_end } what;
@@ -40,6 +41,7 @@ struct script_case {
     std::vector<int> pressed;
     uint8_t ctrl;
     std::vector<step> steps;
+    int pad = 0; // 0: port 1, 1: port 2; the other pad presses nothing
 };
 
 class SixButton : public ::testing::Test {
@@ -63,13 +65,14 @@ protected:
         six_button_mode = c.six;
         cpu68k_clock_count = 0;
         for (int b : c.pressed)
-            pad_state.pad[0][b] = 1;
-        write68k(1, CTRL1, c.ctrl);
+            pad_state.pad[c.pad][b] = 1;
+        const uint32_t port = c.pad == 0 ? PORT1 : PORT2;
+        write68k(1, c.pad == 0 ? CTRL1 : CTRL2, c.ctrl);
         int n = 0;
         for (const step& s : c.steps) {
             switch (s.what) {
-            case step::write: write68k(1, PORT1, s.value); break;
-            case step::read: EXPECT_EQ(read68k(1, PORT1), s.value) << c.name << ", step " << n; break;
+            case step::write: write68k(1, port, s.value); break;
+            case step::read: EXPECT_EQ(read68k(1, port), s.value) << c.name << ", step " << n; break;
             case step::clock: cpu68k_clock_count = s.value; break;
             case step::frame_end: cpu68k_clear_clocks(); break;
             }
@@ -105,6 +108,12 @@ TEST_F(SixButton, AnswersByEdgeCountAndTh)
           R(0x7F), W(0x00), R(0x23)}},
         {"outputs pass the data latch", 1, azm, 0xFF,
          {W(0x40), W(0x00), W(0x40), W(0x00), R(0x00), W(0x5A), R(0x5A)}},
+        // The second pad answers on its own port with its own buttons and edges.
+        {"port 2: three-button pad hides X Y Z Mode", 0, {PAD_A, PAD_X, PAD_Y, PAD_Z, PAD_MODE}, 0x40,
+         {W(0x40), W(0x00), W(0x40), W(0x00), R(0x23), W(0x40), R(0x7F), W(0x00), R(0x23), W(0x40), R(0x7F)}, 1},
+        {"port 2: sequence from reset", 1, azm, 0x40,
+         {W(0x40), R(0x7F), W(0x00), R(0x23), W(0x40), R(0x7F), W(0x00), R(0x20), W(0x40), R(0x76), W(0x00),
+          R(0x2F), W(0x40), R(0x7F), W(0x00), R(0x23)}, 1},
     };
     for (const script_case& c : cases)
         run(c);

@@ -9,6 +9,7 @@
 
 #include "core/cart_fixture.h"
 #include "core/snapshot.h"
+#include "frontend/card.h"
 #include "frontend/ingame_menu.h"
 #include "frontend/main_loop.h"
 #include "platform/iop_memory.h"
@@ -34,6 +35,7 @@ protected:
         game_.reset();
         game_running = 0;
         ui_quick_slot_valid = 0;
+        card_sram_open = 0;
         ScreenTest::TearDown();
     }
     // A game runs: the menu over it opens with `script` on the pad.
@@ -113,6 +115,51 @@ TEST_F(IngameMenu, ItemActions)
             EXPECT_EQ(ui_menu_active, 0u) << c.what;
         }
     }
+}
+
+// An error box that an item opens gives the display back when it closes:
+// the menu takes it again for its closing animation and gives it back only
+// when it is left.  Boxes: the quick load's with an empty slot, and the SRAM
+// flush's on a card that cannot be written (taken out after the game opened
+// its SRAM file).
+TEST_F(IngameMenu, AfterAnErrorBoxTheMenuOwnsTheDisplayUntilItIsLeft)
+{
+    struct Case {
+        const char* box;
+        std::vector<std::string> buttons; // the box opens at the last, START closes it
+    };
+    const Case cases[] = {
+        {"No state in buffer.", {"DOWN", "DOWN", "CROSS"}},
+        {"Unable to write SRAM save!", {"DOWN", "DOWN", "DOWN", "DOWN", "DOWN", "CROSS"}},
+    };
+    std::vector<uint8_t> image = zevo_test::rom_image(0x1000);
+    image[0x200] = 0x60; // a loop
+    image[0x201] = 0xFE;
+    zevo_test::put_sram(image, 0x200001, 0x203FFF);
+    game_.emplace(image);
+    scratch_card card;
+    for (const Case& c : cases) {
+        std::vector<std::string> buttons = c.buttons;
+        buttons.push_back("START");
+        const int closed = ingame_first_press + 4 * static_cast<int>(buttons.size());
+        // The run ends a few blanks after the box, in the closing animation,
+        // then once the menu has been left.
+        for (const int end : {closed + 6, closed + 200}) {
+            open(ingame_presses(buttons), static_cast<uint64_t>(end));
+            fio_set_medium("mc0", {true, 8192 * 1024, true});
+            card_sram_open = 0;
+            card_open_sram();
+            ASSERT_EQ(card_sram_open, 1u) << "the game's SRAM file is open";
+            fio_set_medium("mc0", {false, 8192 * 1024, true});
+            ee_host.last_box.clear();
+            const bool was_left = left();
+            EXPECT_EQ(ee_host.last_box, c.box);
+            EXPECT_EQ(was_left, end > closed + 6) << c.box;
+            EXPECT_EQ(ui_menu_active, was_left ? 0u : 1u) << c.box << (was_left ? ", left" : ", closing");
+        }
+    }
+    fio_set_medium("mc0", {true, 8192 * 1024, true});
+    ee_host.last_box.clear();
 }
 
 TEST_F(IngameMenu, QuickSaveThenLoadInALaterOpening)

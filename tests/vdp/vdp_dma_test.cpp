@@ -178,13 +178,17 @@ TEST_F(VdpDma, CopyOfNothingOrToNowhere)
     }
 }
 
-TEST_F(VdpDma, FillRunsAtTheNextVramWrite)
+// A fill armed by the control port lasts until the next data-port write: a
+// VRAM write runs it, any other write ends it as an empty fill would.  Either
+// way DMA busy clears at the next line's countdown.
+TEST_F(VdpDma, ArmedFillEndsAtTheNextDataWrite)
 {
     struct Case {
         const char* name;
         uint32_t increment, length, address;
-        std::vector<Step> before_data; // traffic between arming and the VRAM write
+        std::vector<Step> before_data; // traffic between arming and the data write
         std::vector<Check> checks;
+        uint32_t code = VDP_VRAM_WRITE; // of the setting that arms the fill
     };
     const Case cases[] = {
         {"four steps of increment 1", 1, 4, 0x1000, {},
@@ -199,10 +203,23 @@ TEST_F(VdpDma, FillRunsAtTheNextVramWrite)
         {"length 0 writes only the data word", 2, 0, 0x3000, {},
          {{At::VramByte, 0x3000, 0xAB}, {At::VramByte, 0x3003, 0x00}, {At::Address, 0, 0x3002}, {At::DmaLeft, 0, 1},
           {At::DmaBusy, 0, 1}}},
-        {"a CRAM write leaves the fill armed", 1, 2, 0x4000,
+        {"a CRAM write ends the armed fill; a VRAM write before the countdown runs another", 1, 2, 0x4000,
          setting(VDP_CRAM_WRITE, 0x0002) + std::vector{data(0x0EEE)} + setting(VDP_VRAM_WRITE, 0x4000),
          {{At::CramWord, 1, 0x0EEE}, {At::VramByte, 0x4000, 0xAB}, {At::VramByte, 0x4001, 0x00},
           {At::VramByte, 0x4002, 0x00}, {At::VramByte, 0x4003, 0xAB}, {At::DmaLeft, 0, 3}}},
+        // Not VRAM: the word is stored as any such write is, nothing is filled.
+        {"a CRAM fill request ends at its data write", 2, 4, 0x0010, {},
+         {{At::CramWord, 8, 0xAB00}, {At::CramWord, 9, 0x0222}, {At::VramByte, 0x0013, 0x00}, {At::Address, 0, 0x0012},
+          {At::DmaLeft, 0, 1}, {At::DmaBusy, 0, 1}, {At::Reg, 19, 4}},
+         VDP_CRAM_WRITE},
+        {"a VSRAM fill request ends at its data write", 2, 4, 0x0004, {},
+         {{At::VsramWord, 4, 0xAB00}, {At::VsramWord, 6, 0}, {At::VramByte, 0x0007, 0x00}, {At::Address, 0, 0x0006},
+          {At::DmaLeft, 0, 1}, {At::DmaBusy, 0, 1}, {At::Reg, 19, 4}},
+         VDP_VSRAM_WRITE},
+        {"a register write in between leaves a data write that stores nothing and ends the fill", 2, 4, 0x5000,
+         {ctrl(reg_word(1, 0x54))},
+         {{At::Code, 0, 0}, {At::VramByte, 0x5000, 0x00}, {At::VramByte, 0x5003, 0x00}, {At::Address, 0, 0x5002},
+          {At::DmaLeft, 0, 1}, {At::DmaBusy, 0, 1}, {At::Reg, 19, 4}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -210,13 +227,19 @@ TEST_F(VdpDma, FillRunsAtTheNextVramWrite)
         set_reg(15, c.increment);
         set_length(c.length);
         set_reg(23, 0x80);
-        set_address(VDP_VRAM_WRITE, c.address, true);
+        set_address(c.code, c.address, true);
         EXPECT_EQ(vdp_state.dma_busy, 1);
         EXPECT_EQ(vdp_state.dma_bytes_left, 0) << "armed, not run";
         run_steps(c.before_data);
         vdp_data_write(0xAB00);
         expect_checks(c.checks);
         EXPECT_EQ(vdp_state.regs[23], 0x80);
+
+        // At most 18 bytes are left, one displayed line's worth.
+        cpu68k_clock_count = line_events[LINE_HBLANK];
+        sched_run_due_events();
+        EXPECT_EQ(vdp_state.dma_busy, 0) << "after the countdown";
+        EXPECT_EQ(vdp_read_status() & VDP_STATUS_DMA, 0);
     }
 }
 
@@ -270,6 +293,34 @@ TEST_F(VdpDma, VramWriteDuringCopyCountdownRunsAnEmptyFill)
     EXPECT_EQ(vdp_state.dma_bytes_left, 1);
     EXPECT_EQ(vdp_state.dma_busy, 1);
     EXPECT_EQ(vdp_state.address, 0x0109);
+}
+
+// Only a fill that the control port armed ends at a write that is not to
+// VRAM; a count already running is left to the scheduler.
+TEST_F(VdpDma, OtherWritesLeaveARunningCountdownAlone)
+{
+    struct Case {
+        const char* name;
+        std::vector<Step> start; // the transfer, then the setting of the CRAM write
+        int32_t left;            // its count, which the CRAM write keeps
+    };
+    const auto fill = std::vector{ctrl(reg_word(23, 0x80))} + setting(VDP_VRAM_WRITE, 0x1000, true);
+    const auto copy = std::vector{ctrl(reg_word(23, 0xC0))} + setting(VDP_VRAM_WRITE, 0x2000, true);
+    const auto length = std::vector{ctrl(reg_word(19, 0x40))};
+    const auto to_cram = setting(VDP_CRAM_WRITE, 0x0000);
+    const Case cases[] = {
+        {"a VRAM copy", length + copy + to_cram, 0x80},
+        {"a fill that has run", length + fill + std::vector{data(0xAB00)} + to_cram, 0x41},
+        {"a VRAM copy requested over an armed fill", fill + length + copy + to_cram, 0x80},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        run_steps(c.start);
+        ASSERT_EQ(vdp_state.dma_bytes_left, c.left);
+        vdp_data_write(0x0EEE);
+        expect_checks({{At::CramWord, 0, 0x0EEE}, {At::DmaLeft, 0, static_cast<uint32_t>(c.left)}, {At::DmaBusy, 0, 1}});
+    }
 }
 
 // A reset in the middle of a transfer leaves nothing armed: the next game's

@@ -48,11 +48,14 @@ TEST_F(VdpPorts, TrafficReachesRegistersAndMemories)
         {"CRAM address wraps at 128 bytes",
          setting(VDP_CRAM_WRITE, 0x00FE) + std::vector{data(0x0246)},
          {{At::CramWord, 63, 0x0246}, {At::CramDirty, 63, 1}}},
+        // VRAM lies right after VSRAM in the state record: a word past the
+        // 40th must not land in VRAM's first bytes.
         {"VSRAM keeps 40 words and drops the rest",
          setting(VDP_VSRAM_WRITE, 0x004E) + std::vector{data(0x0123), data(0x0456)},
-         {{At::VsramWord, 0x4E, 0x0123}, {At::Address, 0, 0x0052}}},
+         {{At::VsramWord, 0x4E, 0x0123}, {At::Address, 0, 0x0052}, {At::VramByte, 0, 0}, {At::VramByte, 1, 0}}},
         {"VSRAM read at 0x50 gives 0 and advances",
-         setting(VDP_VSRAM_READ, 0x0050) + std::vector{read(0)},
+         setting(VDP_VRAM_WRITE, 0x0000) + std::vector{data(0xBEEF)} + setting(VDP_VSRAM_READ, 0x0050) +
+             std::vector{read(0)},
          {{At::Address, 0, 0x0052}}},
         {"VRAM read ignores address bit 0",
          setting(VDP_VRAM_WRITE, 0x0200) + std::vector{data(0xBEEF)} + setting(VDP_VRAM_READ, 0x0201) +

@@ -1,3 +1,4 @@
+// The first release's folder listing request: the path alone.
 #include "frontend/cdvd.h"
 
 int cdvd_get_dir(const char* path, const char* filter, cdvd_toc_entry* table, int max)

@@ -1,3 +1,4 @@
+// The VDP's PAL tests on machine_pal.
 #include "frontend/frontend.h"
 #include "vdp/vdp.h"
 

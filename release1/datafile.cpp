@@ -1,3 +1,5 @@
+// The first release's datafile: its own count of zero bytes, and the background
+// as its only picture.
 #include "datafile_zeros.h"
 #include "frontend/datafile.h"
 

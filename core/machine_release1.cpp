@@ -1,3 +1,0 @@
-#include "core/machine.h"
-
-void machine_reset() { machine_reset_common(); }
