@@ -28,6 +28,7 @@ struct vdp_line_work_t {
     // load drop it, and every frame walks anew from its first row.
     bool walk_stale = true;
     uint8_t walk_base;            // register 5 of the kept walk
+    uint16_t walk_window;         // its table's first VRAM byte
     bool walk_interlace;          // and its interlace reading
     // Row r's sprites are walk_rows[walk_row_start[r] .. walk_row_start[r + 1]).
     uint16_t walk_row_start[241];
@@ -52,12 +53,11 @@ extern vdp_line_work_t vdp_line_work;
 constexpr uint32_t VDP_SPRITE_TABLE_BYTES = 256 * 8;
 
 // A VRAM byte written at `address` (0-0xFFFF): one inside the window of the
-// sprite table at `table` (vdp_sprite_base_unmasked()) drops the kept sprite
-// walk.  Block transfers pass the base read once: their VRAM stores would
-// otherwise reload the register for every byte.
-inline void vdp_line_note_vram_write(uint32_t address, uint32_t table = vdp_sprite_base_unmasked())
+// kept walk's table drops the walk.  The window is the walk's own, not the
+// register's: a walk made for another base is walked anew anyway.
+inline void vdp_line_note_vram_write(uint32_t address)
 {
-    if (((address - table) & 0xFFFF) < VDP_SPRITE_TABLE_BYTES)
+    if (uint16_t(address - vdp_line_work.walk_window) < VDP_SPRITE_TABLE_BYTES)
         vdp_line_work.walk_stale = true;
 }
 

@@ -200,7 +200,8 @@ void walk_sprites()
     const uint32_t table = vdp_sprite_base_unmasked();
     const bool interlace = interlaced();
     w.walk_stale = false;
-    w.walk_base = uint8_t(vdp_sprite_base_unmasked() >> 9);
+    w.walk_base = uint8_t(table >> 9);
+    w.walk_window = uint16_t(table);
     w.walk_interlace = interlace;
 
     // First and last picture row of each drawn sprite (first > last: none),

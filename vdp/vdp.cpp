@@ -36,9 +36,9 @@ uint16_t load_be(const void* at)
 }
 
 // A word to VRAM: on an odd address it lands on the even one, bytes swapped.
-void vram_store(uint32_t a, uint16_t word, uint32_t sprite_table = vdp_sprite_base_unmasked())
+void vram_store(uint32_t a, uint16_t word)
 {
-    vdp_line_note_vram_write(a, sprite_table);
+    vdp_line_note_vram_write(a);
     vdp.vram[a] = static_cast<uint8_t>(word >> 8);
     vdp.vram[a ^ 1] = static_cast<uint8_t>(word);
 }
@@ -240,11 +240,7 @@ uint16_t vdp_data_read()
 void vdp_dma_68k(int target)
 {
     switch (target) {
-    case VDP_DMA_VRAM: {
-        const uint32_t sprite_table = vdp_sprite_base_unmasked();
-        dma_68k_copy([sprite_table](uint32_t a, uint16_t w) { vram_store(a, w, sprite_table); }, 2);
-        break;
-    }
+    case VDP_DMA_VRAM: dma_68k_copy([](uint32_t a, uint16_t w) { vram_store(a, w); }, 2); break;
     case VDP_DMA_CRAM: dma_68k_copy([](uint32_t a, uint16_t w) { cram_store(a, w); }, 1); break;
     case VDP_DMA_VSRAM: dma_68k_copy([](uint32_t a, uint16_t w) { vsram_store(a, w); }, 1); break;
     default: break;
@@ -260,10 +256,9 @@ void vdp_dma_vram_copy()
     }
     // Byte by byte, in order: overlapping ranges repeat bytes already copied.
     uint32_t s = vdp_dma_source();
-    const uint32_t sprite_table = vdp_sprite_base_unmasked();
     for (uint32_t n = 0; n < length; ++n) {
         vdp.vram[vdp.address] = vdp.vram[s];
-        vdp_line_note_vram_write(vdp.address, sprite_table);
+        vdp_line_note_vram_write(vdp.address);
         s = (s + 1) & 0xFFFF;
         advance_address();
     }
@@ -278,10 +273,9 @@ void vdp_dma_fill(uint8_t byte)
     if (increment != 1 && increment != 2 && increment != 4)
         log_detail("VDP fill used with strange increment %d", increment);
     const uint32_t length = vdp_dma_length();
-    const uint32_t sprite_table = vdp_sprite_base_unmasked();
     for (uint32_t n = 0; n < length; ++n) {
         vdp.vram[vdp.address ^ 1] = byte;
-        vdp_line_note_vram_write(vdp.address ^ 1u, sprite_table);
+        vdp_line_note_vram_write(vdp.address ^ 1u);
         advance_address();
     }
     vdp.dma_bytes_left = static_cast<int32_t>(length + 1);

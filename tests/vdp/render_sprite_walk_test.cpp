@@ -69,7 +69,7 @@ protected:
         // Mostly inside the window of the table in use, the entry's link and
         // position bytes first of all.
         const uint32_t in_window = (base + 8 * below(256) + 2 * below(4)) & 0xFFFF;
-        switch (below(11)) {
+        switch (below(13)) {
         case 0: case 1:
             write_vram(in_window, static_cast<uint16_t>(rng()));
             break;
@@ -104,6 +104,13 @@ protected:
             set_reg(22, 0x80);
             set_reg(23, 0x7F);
             set_address(VDP_VRAM_WRITE, in_window, true);
+            break;
+        }
+        case 11: case 12: { // the table moved away, written, and moved back
+            const uint8_t reg5 = vdp_state.regs[5];
+            set_reg(5, kBases[below(std::size(kBases))]);
+            write_vram(in_window, static_cast<uint16_t>(rng()));
+            set_reg(5, reg5);
             break;
         }
         }
