@@ -91,7 +91,9 @@ Z80_INLINE uint32_t pop()
 // change PC: a store can reach the Z80's own reset line, and a read or a
 // store can start a DMA whose stall raises the Z80's interrupt.  So PC goes
 // into the context before a handler is called and is taken back after it;
-// plain memory pages cost nothing more.
+// plain memory pages cost nothing more.  The context's own forms above stay
+// apart: built on these, they cost the prefixed tables a store and a load
+// around every handler call (zexdoc about 9% slower).
 Z80_INLINE uint8_t read8(uint32_t a, uint32_t& pc)
 {
     a &= 0xFFFF;
