@@ -1,6 +1,7 @@
 // The line renderer over a busy screen: both planes full of opaque and
 // transparent cells of both priorities, a window, per-line scrolling and a
-// chain of 80 sprites.
+// chain of 80 sprites; and the same screen with the sprite links of 20
+// sprites against 256 links, where the cost of following the links shows.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -69,6 +70,28 @@ void BM_LineRendererFrame(benchmark::State& state)
     state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_LineRendererFrame);
+
+// The first 20 sprites of the busy screen, their chain either ending there
+// or running on through the 60 sprites after them, parked above the picture
+// as games park unused sprites, which link in a loop until 256 links cut it.
+void BM_LineRendererSpriteLinks(benchmark::State& state)
+{
+    busy_screen();
+    const bool loop = state.range(0) == 256;
+    vdp_state.vram[0xD800 + 8 * 19 + 3] = loop ? 20 : 0;
+    for (uint32_t s = 20; s < 80; ++s) {
+        put_word(0xD800 + 8 * s, 0);
+        vdp_state.vram[0xD800 + 8 * s + 3] = uint8_t(s + 1 < 80 ? s + 1 : 20);
+    }
+    std::vector<uint8_t> slot(512 * 256);
+    for (auto _ : state) {
+        for (int32_t row = 0; row < 224; ++row)
+            vdp_line_render(slot.data(), 512, row);
+        benchmark::DoNotOptimize(slot.data());
+    }
+    state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_LineRendererSpriteLinks)->Arg(20)->Arg(256);
 
 void BM_CellRendererFrame(benchmark::State& state)
 {

@@ -25,6 +25,7 @@ void sanitise_loaded()
     vdp_state_t& vdp = vdp_state;
     vdp.code &= 0x3F;
     vdp.dma_bytes_left = std::max(vdp.dma_bytes_left, 0);
+    vdp_line_forget_sprites();
 
     cpu68k_regs_t& cpu = cpu68k_regs;
     cpu.pc &= 0xFFFFFE;

@@ -10,14 +10,33 @@
 #include <cstdint>
 
 #include "vdp/vdp.h"
+#include "vdp/vdp_regs.h"
 
-// Working state shared by the line renderer's layer routines for one row.
+// Working state shared by the line renderer's layer routines for one row, and
+// the sprite link walk they share, kept from row to row.
 struct vdp_line_work_t {
     uint8_t* row;                 // x = 0 of the row being drawn
     uint32_t sprite_count;        // entries of sprite_order that are drawn
     uint8_t sprite_order[257];    // sprite numbers in link order, [0] = 0
-    uint32_t row_sprite_count;    // entries of row_sprites
-    uint8_t row_sprites[256];     // the drawn sprites that reach this row, in link order
+    // The drawn sprites that reach the row being drawn, in link order.
+    const uint8_t* row_sprites;
+    uint32_t row_sprite_count;
+
+    // The walk (sprite_order) and the rows each walked sprite reaches are
+    // kept until the sprite table can have changed: a VRAM write into its
+    // window, another table base or interlace mode, a reset or a snapshot
+    // load drop it, and every frame walks anew from its first row.
+    bool walk_stale = true;
+    uint8_t walk_base;            // register 5 of the kept walk
+    uint16_t walk_window;         // its table's first VRAM byte
+    bool walk_interlace;          // and its interlace reading
+    // Row r's sprites are walk_rows[walk_row_start[r] .. walk_row_start[r + 1]).
+    uint16_t walk_row_start[241];
+    uint8_t walk_rows[256 * 32];  // 256 sprites of at most 32 rows
+    // Walks the links on every row instead, as the renderer once did: the
+    // reference that the kept walk is checked against.
+    bool walk_each_row;
+    uint8_t each_row_sprites[256];
     // The high-priority cells with pixels that the low pass of plane B ([0])
     // and of plane A ([1]) met on this row: their high passes draw only these.
     struct high_cell {
@@ -29,6 +48,18 @@ struct vdp_line_work_t {
     high_cell high[2][41];
 };
 extern vdp_line_work_t vdp_line_work;
+
+// The sprite table's window: 256 entries of 8 bytes from the table base.
+constexpr uint32_t VDP_SPRITE_TABLE_BYTES = 256 * 8;
+
+// A VRAM byte written at `address` (0-0xFFFF): one inside the window of the
+// kept walk's table drops the walk.  The window is the walk's own, not the
+// register's: a walk made for another base is walked anew anyway.
+inline void vdp_line_note_vram_write(uint32_t address)
+{
+    if (uint16_t(address - vdp_line_work.walk_window) < VDP_SPRITE_TABLE_BYTES)
+        vdp_line_work.walk_stale = true;
+}
 
 // Line renderer layers, in drawing order (called by vdp_line_render).
 void vdp_draw_plane_b_low(int32_t row);

@@ -154,13 +154,26 @@ void draw_high_cells(bool plane_a)
         put_entry_row<false>(high[k].at, high[k].bits, high[k].entry);
 }
 
-// Follows the link bytes from sprite 0 into vdp_line_work.sprite_order, and
-// keeps the sprites whose rows reach this one for both sprite passes.
-void build_sprite_order(int32_t row)
+// The first and last picture row of the sprite table entry at `entry`.
+struct SpriteRows {
+    int32_t first, last;
+};
+SpriteRows sprite_rows(uint32_t entry, bool interlace)
 {
+    const uint32_t vpos = vram_word(entry);
+    const int32_t y = int32_t(interlace ? (vpos & 0x3FE) >> 1 : vpos & 0x1FF) - 128;
+    return {y, y + 8 * int32_t(vram_byte(entry + 2) & 3) + 7};
+}
+
+// The per-row walk: follows the link bytes from sprite 0 into
+// vdp_line_work.sprite_order and keeps the sprites whose rows reach this one.
+// The renderer walks this way only as the reference for the kept walk.
+void walk_sprites_for_row(int32_t row)
+{
+    vdp_line_work_t& w = vdp_line_work;
     const uint32_t table = vdp_sprite_base_unmasked();
     const bool interlace = interlaced();
-    uint8_t* order = vdp_line_work.sprite_order;
+    uint8_t* order = w.sprite_order;
     order[0] = 0;
     uint32_t links = 0;
     uint32_t on_row = 0;
@@ -168,16 +181,81 @@ void build_sprite_order(int32_t row)
     // Every sprite whose link is read is drawn: the last link read is not.
     do {
         const uint32_t entry = table + 8 * sprite;
-        const uint32_t vpos = vram_word(entry);
-        const int32_t y = int32_t(interlace ? (vpos & 0x3FE) >> 1 : vpos & 0x1FF) - 128;
-        const int32_t last = 8 * int32_t(vram_byte(entry + 2) & 3) + 7;
-        if (row >= y && row - y <= last)
-            vdp_line_work.row_sprites[on_row++] = uint8_t(sprite);
+        const SpriteRows rows = sprite_rows(entry, interlace);
+        if (row >= rows.first && row <= rows.last)
+            w.each_row_sprites[on_row++] = uint8_t(sprite);
         sprite = vram_byte(entry + 3);
         order[++links] = uint8_t(sprite);
     } while (sprite != 0 && links < kMaxLinks);
-    vdp_line_work.sprite_count = links;
-    vdp_line_work.row_sprite_count = on_row;
+    w.sprite_count = links;
+    w.row_sprites = w.each_row_sprites;
+    w.row_sprite_count = on_row;
+}
+
+// The kept walk: the same links followed once, each drawn sprite filed under
+// every picture row it reaches, in link order.
+void walk_sprites()
+{
+    vdp_line_work_t& w = vdp_line_work;
+    const uint32_t table = vdp_sprite_base_unmasked();
+    const bool interlace = interlaced();
+    w.walk_stale = false;
+    w.walk_base = uint8_t(table >> 9);
+    w.walk_window = uint16_t(table);
+    w.walk_interlace = interlace;
+
+    // First and last picture row of each drawn sprite (first > last: none),
+    // and the change in the number of sprites from one row to the next.
+    int16_t first[kMaxLinks], last[kMaxLinks];
+    int16_t change[kMaxRows + 1] = {};
+    uint8_t* order = w.sprite_order;
+    order[0] = 0;
+    uint32_t links = 0;
+    uint32_t sprite = 0;
+    do {
+        const uint32_t entry = table + 8 * sprite;
+        const SpriteRows rows = sprite_rows(entry, interlace);
+        const int32_t from = rows.first > 0 ? rows.first : 0;
+        const int32_t to = rows.last < kMaxRows - 1 ? rows.last : kMaxRows - 1;
+        first[links] = int16_t(from);
+        last[links] = int16_t(to);
+        if (from <= to) {
+            ++change[from];
+            --change[to + 1];
+        }
+        sprite = vram_byte(entry + 3);
+        order[++links] = uint8_t(sprite);
+    } while (sprite != 0 && links < kMaxLinks);
+    w.sprite_count = links;
+
+    uint16_t fill[kMaxRows];
+    uint32_t at = 0;
+    int32_t on_row = 0;
+    for (int32_t r = 0; r < kMaxRows; ++r) {
+        on_row += change[r];
+        w.walk_row_start[r] = fill[r] = uint16_t(at);
+        at += uint32_t(on_row);
+    }
+    w.walk_row_start[kMaxRows] = uint16_t(at);
+    for (uint32_t i = 0; i < links; ++i)
+        for (int32_t r = first[i]; r <= last[i]; ++r)
+            w.walk_rows[fill[r]++] = order[i];
+}
+
+// Points the sprite passes at the sprites of this row, walking the links
+// again only when the kept walk may be out of date.
+void pick_row_sprites(int32_t row)
+{
+    vdp_line_work_t& w = vdp_line_work;
+    if (w.walk_each_row) {
+        walk_sprites_for_row(row);
+        return;
+    }
+    if (w.walk_stale || w.walk_base != uint8_t(vdp_sprite_base_unmasked() >> 9) ||
+        w.walk_interlace != interlaced())
+        walk_sprites();
+    w.row_sprites = w.walk_rows + w.walk_row_start[row];
+    w.row_sprite_count = uint32_t(w.walk_row_start[row + 1] - w.walk_row_start[row]);
 }
 
 } // namespace
@@ -240,7 +318,8 @@ void vdp_draw_sprites_line(int32_t row, uint32_t priority)
         const uint32_t size = vram_byte(entry + 2);
         const int32_t w = int32_t(size >> 2 & 3) + 1;
         const int32_t h = int32_t(size & 3) + 1;
-        if (x + 8 * (w - 1) < -7 || x >= 320 || row < y || row - y > 8 * (h - 1) + 7)
+        // The walk picked only sprites whose rows reach this one.
+        if (x + 8 * (w - 1) < -7 || x >= 320)
             continue;
 
         const int32_t l = row - y;
@@ -285,13 +364,16 @@ void vdp_line_render(uint8_t* destination, uint32_t pitch, int32_t row)
         return;
     uint8_t* const line = destination + size_t(row + 8) * pitch + 16;
     vdp_line_work.row = line;
+    // Each frame walks the links at least once, from its first row.
+    if (row == 0)
+        vdp_line_work.walk_stale = true;
 
     if (!vdp_display_enabled()) {
         std::memset(line, 0, 320);
         return;
     }
 
-    build_sprite_order(row);
+    pick_row_sprites(row);
     vdp_draw_plane_b_low(row);
     vdp_draw_plane_a_low(row);
     vdp_draw_window_line(row, 0);
@@ -301,3 +383,5 @@ void vdp_line_render(uint8_t* destination, uint32_t pitch, int32_t row)
     vdp_draw_window_line(row, 1);
     vdp_draw_sprites_line(row, 1);
 }
+
+void vdp_line_forget_sprites() { vdp_line_work.walk_stale = true; }

@@ -8,6 +8,7 @@
 #include "core/log.h"
 #include "core/sched.h"
 #include "frontend/frontend.h"
+#include "vdp/render.h"
 #include "vdp/vdp.h"
 #include "vdp/vdp_regs.h"
 
@@ -37,6 +38,7 @@ uint16_t load_be(const void* at)
 // A word to VRAM: on an odd address it lands on the even one, bytes swapped.
 void vram_store(uint32_t a, uint16_t word)
 {
+    vdp_line_note_vram_write(a);
     vdp.vram[a] = static_cast<uint8_t>(word >> 8);
     vdp.vram[a ^ 1] = static_cast<uint8_t>(word);
 }
@@ -143,6 +145,7 @@ void vdp_reset()
     std::memset(vdp.cram, 0, sizeof vdp.cram);
     std::memset(vdp.vsram, 0, sizeof vdp.vsram);
     std::memset(vdp.vram, 0, sizeof vdp.vram);
+    vdp_line_forget_sprites();
 
     // A grey ramp: colour i has blue = green = red = i & 7.
     for (uint32_t i = 0; i < 64; ++i) {
@@ -255,6 +258,7 @@ void vdp_dma_vram_copy()
     uint32_t s = vdp_dma_source();
     for (uint32_t n = 0; n < length; ++n) {
         vdp.vram[vdp.address] = vdp.vram[s];
+        vdp_line_note_vram_write(vdp.address);
         s = (s + 1) & 0xFFFF;
         advance_address();
     }
@@ -271,6 +275,7 @@ void vdp_dma_fill(uint8_t byte)
     const uint32_t length = vdp_dma_length();
     for (uint32_t n = 0; n < length; ++n) {
         vdp.vram[vdp.address ^ 1] = byte;
+        vdp_line_note_vram_write(vdp.address ^ 1u);
         advance_address();
     }
     vdp.dma_bytes_left = static_cast<int32_t>(length + 1);

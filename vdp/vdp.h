@@ -97,4 +97,7 @@ void vdp_dma_fill(uint8_t byte);
 uint32_t vdp_dma_rate();
 
 void vdp_line_render(uint8_t* destination, uint32_t pitch, int32_t row);
+// Drops the line renderer's kept sprite walk: for VRAM or registers changed
+// other than through the ports (reset, snapshot load).
+void vdp_line_forget_sprites();
 void vdp_cell_render_frame(uint8_t* destination, uint32_t pitch);

@@ -92,20 +92,24 @@ int32_t z80_run(int32_t cycles)
 {
     int32_t left = cycles - S.entry_cycles_owed;
     S.entry_cycles_owed = 0;
+    // PC lives in a local between instructions; the context holds it
+    // whenever anything else can look (see read8 and in_context).
+    uint32_t pc = S.pc;
     do {
-        S.prev_pc = S.pc;
+        S.prev_pc = pc;
         ++S.r;
-        const uint8_t op = fetch_byte();
+        const uint8_t op = fetch_byte(pc);
         left -= z80_op_cycles[op];
         // Every unprefixed instruction runs inline with the counter held in a
         // register; the table handlers run the same main_op bodies.
         switch (op) {
 #define Z80_CASE(x) \
-    case 0x##x: main_op<0x##x>(left); break;
+    case 0x##x: main_op<0x##x>(left, pc); break;
             Z80_HEX_TABLE(Z80_CASE)
 #undef Z80_CASE
         }
     } while (left > 0);
+    S.pc = pc;
     left -= S.entry_cycles_owed;
     S.entry_cycles_owed = 0;
     z80_cycles_left = left;

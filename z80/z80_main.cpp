@@ -5,7 +5,7 @@
 #include "z80/z80_ops.h"
 
 #define Z80_DEFINE(x) \
-    void z80_op_##x() { z80_detail::main_op<0x##x>(z80_cycles_left); }
+    void z80_op_##x() { z80_detail::main_op<0x##x>(z80_cycles_left, z80_state.pc); }
 Z80_HEX_TABLE(Z80_DEFINE)
 #undef Z80_DEFINE
 

@@ -86,6 +86,69 @@ Z80_INLINE uint32_t pop()
     return v;
 }
 
+// The same accesses for the instruction bodies, whose PC may be the run
+// loop's local `pc` rather than the context's.  A page handler can see and
+// change PC: a store can reach the Z80's own reset line, and a read or a
+// store can start a DMA whose stall raises the Z80's interrupt.  So PC goes
+// into the context before a handler is called and is taken back after it;
+// plain memory pages cost nothing more.  The context's own forms above stay
+// apart: built on these, they cost the prefixed tables a store and a load
+// around every handler call (zexdoc about 9% slower).
+Z80_INLINE uint8_t read8(uint32_t a, uint32_t& pc)
+{
+    a &= 0xFFFF;
+    if (const uint8_t* page = memory.direct[a >> 8])
+        return page[a & 0xFF];
+    S.pc = pc;
+    const uint8_t v = memory.fetch[a >> 8](static_cast<uint16_t>(a));
+    pc = S.pc;
+    return v;
+}
+Z80_INLINE void write8(uint32_t a, uint8_t v, uint32_t& pc)
+{
+    a &= 0xFFFF;
+    if (uint8_t* page = memory.direct[a >> 8]) {
+        page[a & 0xFF] = v;
+        return;
+    }
+    S.pc = pc;
+    memory.store[a >> 8](static_cast<uint16_t>(a), v);
+    pc = S.pc;
+}
+Z80_INLINE uint32_t read16(uint32_t a, uint32_t& pc)
+{
+    uint32_t lo = read8(a, pc);
+    return lo | static_cast<uint32_t>(read8(a + 1, pc)) << 8;
+}
+Z80_INLINE void write16(uint32_t a, uint32_t v, uint32_t& pc)
+{
+    write8(a, static_cast<uint8_t>(v), pc);
+    write8(a + 1, static_cast<uint8_t>(v >> 8), pc);
+}
+Z80_INLINE uint8_t fetch_byte(uint32_t& pc)
+{
+    uint8_t v = read8(pc, pc);
+    pc = (pc + 1) & 0xFFFF;
+    return v;
+}
+Z80_INLINE uint32_t fetch_word(uint32_t& pc)
+{
+    uint32_t v = read16(pc, pc);
+    pc = (pc + 2) & 0xFFFF;
+    return v;
+}
+Z80_INLINE void push(uint32_t v, uint32_t& pc)
+{
+    S.sp = (S.sp - 2) & 0xFFFF;
+    write16(S.sp, v, pc);
+}
+Z80_INLINE uint32_t pop(uint32_t& pc)
+{
+    uint32_t v = read16(S.sp, pc);
+    S.sp = (S.sp + 2) & 0xFFFF;
+    return v;
+}
+
 // The 8-bit registers are the bytes of the 32-bit words, read and written in
 // place.
 Z80_INLINE uint8_t& lo(uint32_t& w) { return reinterpret_cast<uint8_t*>(&w)[0]; }
@@ -219,21 +282,21 @@ Z80_INLINE void prefix_dispatch()
 // Busy-loop shortcut after DEC BC/DE/HL at address o: a counted delay loop
 // "DEC rr / LD A,hi / OR lo / JR NZ or JP NZ back" runs its remaining passes
 // in one step, charging their cycles and R.
-template <unsigned P> Z80_INLINE void skip_delay_loop(uint32_t& rr, uint32_t o, int32_t& left)
+template <unsigned P> Z80_INLINE void skip_delay_loop(uint32_t& rr, uint32_t o, int32_t& left, uint32_t& pc)
 {
     if (rr <= 1 || o + 1 >= 0xFFFC)
         return;
     constexpr uint8_t ld_hi = 0x78 + 2 * P, ld_lo = 0x79 + 2 * P; // LD A,B / LD A,C ...
     constexpr uint8_t or_hi = 0xB0 + 2 * P, or_lo = 0xB1 + 2 * P; // OR B / OR C ...
-    const uint8_t b1 = read8(o + 1), b2 = read8(o + 2);
+    const uint8_t b1 = read8(o + 1, pc), b2 = read8(o + 2, pc);
     if (!((b1 == ld_hi && b2 == or_lo) || (b1 == ld_lo && b2 == or_hi)))
         return;
-    const uint8_t b3 = read8(o + 3), b4 = read8(o + 4);
+    const uint8_t b3 = read8(o + 3, pc), b4 = read8(o + 4, pc);
     int32_t pass;
     if (b3 == 0x20 && b4 == 0xFB) {
         pass = 26;
     } else if (b3 == 0xC2) {
-        if (read16(o + 4) != o)
+        if (read16(o + 4, pc) != o)
             return;
         pass = 24;
     } else {
@@ -249,7 +312,7 @@ template <unsigned P> Z80_INLINE void skip_delay_loop(uint32_t& rr, uint32_t o, 
 // Busy-loop shortcut of JR and JP (not after EI): a jump to itself, to a NOP
 // or EI just before it, or to an LD SP,nn three bytes before it.  target is
 // the unwrapped destination, own the jump's cost, o its address.
-template <int32_t OWN> Z80_INLINE void skip_idle_jump(int32_t target, int32_t o, int32_t& left)
+template <int32_t OWN> Z80_INLINE void skip_idle_jump(int32_t target, int32_t o, int32_t& left, uint32_t& pc)
 {
     if (z80_after_ei)
         return;
@@ -261,7 +324,7 @@ template <int32_t OWN> Z80_INLINE void skip_idle_jump(int32_t target, int32_t o,
         }
         return;
     }
-    const uint8_t at = read8(static_cast<uint32_t>(target));
+    const uint8_t at = read8(static_cast<uint32_t>(target), pc);
     int32_t c, pass;
     if (target == o - 1 && (at == 0x00 || at == 0xFB)) {
         c = left - 4;
@@ -279,26 +342,36 @@ template <int32_t OWN> Z80_INLINE void skip_idle_jump(int32_t target, int32_t o,
     }
 }
 
-// The unprefixed instruction OP.  On entry PC is past the opcode, R counts it
-// and its table cost is charged to left.
-template <unsigned OP> Z80_INLINE void main_op(int32_t& left)
+// Runs `step`, a handler that works on the context, with the body's cycle
+// counter and PC put there first and taken back after.
+template <typename Step> Z80_INLINE void in_context(int32_t& left, uint32_t& pc, Step step)
+{
+    z80_cycles_left = left;
+    S.pc = pc;
+    step();
+    left = z80_cycles_left;
+    pc = S.pc;
+}
+
+// The unprefixed instruction OP.  On entry PC (`pc`: the context's own or the
+// run loop's local) is past the opcode, R counts it and its table cost is
+// charged to left.
+template <unsigned OP> Z80_INLINE void main_op(int32_t& left, uint32_t& pc)
 {
     constexpr unsigned x = OP >> 6, y = (OP >> 3) & 7, z = OP & 7, p = y >> 1, q = y & 1;
     if constexpr (x == 1) {
         if constexpr (OP == 0x76) {
-            z80_cycles_left = left;
-            z80_op_halt();
-            left = z80_cycles_left;
+            in_context(left, pc, z80_op_halt);
         } else if constexpr (z == 6) {
-            reg8<y>() = read8(S.hl);
+            reg8<y>() = read8(S.hl, pc);
         } else if constexpr (y == 6) {
-            write8(S.hl, reg8<z>());
+            write8(S.hl, reg8<z>(), pc);
         } else if constexpr (y != z) {
             reg8<y>() = reg8<z>();
         }
     } else if constexpr (x == 2) {
         if constexpr (z == 6)
-            alu<y>(read8(S.hl));
+            alu<y>(read8(S.hl, pc));
         else
             alu<y>(reg8<z>());
     } else if constexpr (x == 0) {
@@ -309,70 +382,70 @@ template <unsigned OP> Z80_INLINE void main_op(int32_t& left)
             S.af2 = t;
         } else if constexpr (OP == 0x10) {
             if (--B()) {
-                const int8_t e = static_cast<int8_t>(fetch_byte());
-                S.pc = (S.pc + e) & 0xFFFF;
+                const int8_t e = static_cast<int8_t>(fetch_byte(pc));
+                pc = (pc + e) & 0xFFFF;
                 left -= 5;
             } else {
-                S.pc = (S.pc + 1) & 0xFFFF;
+                pc = (pc + 1) & 0xFFFF;
             }
         } else if constexpr (OP == 0x18) {
-            const int32_t o = static_cast<int32_t>((S.pc - 1) & 0xFFFF);
-            const int8_t e = static_cast<int8_t>(fetch_byte());
-            const int32_t target = static_cast<int32_t>(S.pc) + e;
-            S.pc = static_cast<uint32_t>(target) & 0xFFFF;
-            skip_idle_jump<12>(target, o, left);
+            const int32_t o = static_cast<int32_t>((pc - 1) & 0xFFFF);
+            const int8_t e = static_cast<int8_t>(fetch_byte(pc));
+            const int32_t target = static_cast<int32_t>(pc) + e;
+            pc = static_cast<uint32_t>(target) & 0xFFFF;
+            skip_idle_jump<12>(target, o, left, pc);
         } else if constexpr (z == 0) { // JR cc,e
             if (condition<y - 4>()) {
-                const int8_t e = static_cast<int8_t>(fetch_byte());
-                S.pc = (S.pc + e) & 0xFFFF;
+                const int8_t e = static_cast<int8_t>(fetch_byte(pc));
+                pc = (pc + e) & 0xFFFF;
                 left -= 5;
             } else {
-                S.pc = (S.pc + 1) & 0xFFFF;
+                pc = (pc + 1) & 0xFFFF;
             }
         } else if constexpr (z == 1 && q == 0) {
-            pair<p>() = fetch_word();
+            pair<p>() = fetch_word(pc);
         } else if constexpr (z == 1) {
             add16(S.hl, pair<p>());
         } else if constexpr (OP == 0x02 || OP == 0x12) {
-            write8(pair<p>(), A());
+            write8(pair<p>(), A(), pc);
         } else if constexpr (OP == 0x0A || OP == 0x1A) {
-            A() = read8(pair<p>());
+            A() = read8(pair<p>(), pc);
         } else if constexpr (OP == 0x22) {
-            const uint32_t nn = fetch_word();
+            const uint32_t nn = fetch_word(pc);
             z80_effective_address = nn;
-            write16(nn, S.hl);
+            write16(nn, S.hl, pc);
         } else if constexpr (OP == 0x2A) {
-            const uint32_t nn = fetch_word();
+            const uint32_t nn = fetch_word(pc);
             z80_effective_address = nn;
-            S.hl = read16(nn);
+            S.hl = read16(nn, pc);
         } else if constexpr (OP == 0x32) {
-            const uint32_t nn = fetch_word();
+            const uint32_t nn = fetch_word(pc);
             z80_effective_address = nn;
-            write8(nn, A());
+            write8(nn, A(), pc);
         } else if constexpr (OP == 0x3A) {
-            const uint32_t nn = fetch_word();
+            const uint32_t nn = fetch_word(pc);
             z80_effective_address = nn;
-            A() = read8(nn);
+            A() = read8(nn, pc);
         } else if constexpr (z == 3 && q == 0) {
             pair<p>() = (pair<p>() + 1) & 0xFFFF;
         } else if constexpr (z == 3) {
             uint32_t& rr = pair<p>();
             rr = (rr - 1) & 0xFFFF;
             if constexpr (p != 3)
-                skip_delay_loop<p>(rr, (S.pc - 1) & 0xFFFF, left);
+                skip_delay_loop<p>(rr, (pc - 1) & 0xFFFF, left, pc);
         } else if constexpr (z == 4 && y == 6) {
-            write8(S.hl, inc8(read8(S.hl)));
+            write8(S.hl, inc8(read8(S.hl, pc)), pc);
         } else if constexpr (z == 4) {
             reg8<y>() = inc8(reg8<y>());
         } else if constexpr (z == 5 && y == 6) {
-            write8(S.hl, dec8(read8(S.hl)));
+            write8(S.hl, dec8(read8(S.hl, pc)), pc);
         } else if constexpr (z == 5) {
             reg8<y>() = dec8(reg8<y>());
         } else if constexpr (z == 6 && y == 6) {
-            const uint8_t n = fetch_byte();
-            write8(S.hl, n);
+            const uint8_t n = fetch_byte(pc);
+            write8(S.hl, n, pc);
         } else if constexpr (z == 6) {
-            reg8<y>() = fetch_byte();
+            reg8<y>() = fetch_byte(pc);
         } else if constexpr (OP == 0x07) {
             const uint8_t c = A() >> 7;
             A() = static_cast<uint8_t>((A() << 1) | c);
@@ -402,47 +475,49 @@ template <unsigned OP> Z80_INLINE void main_op(int32_t& left)
     } else { // x == 3
         if constexpr (z == 0) { // RET cc
             if (condition<y>()) {
-                S.pc = pop();
+                pc = pop(pc);
                 left -= 6;
             }
         } else if constexpr (z == 1 && q == 0) {
             if constexpr (p == 3)
-                S.af = pop();
+                S.af = pop(pc);
             else
-                pair<p>() = pop();
+                pair<p>() = pop(pc);
         } else if constexpr (OP == 0xC9) {
-            S.pc = pop();
+            pc = pop(pc);
             left -= 6;
         } else if constexpr (OP == 0xD9) {
             uint32_t t = S.bc; S.bc = S.bc2; S.bc2 = t;
             t = S.de; S.de = S.de2; S.de2 = t;
             t = S.hl; S.hl = S.hl2; S.hl2 = t;
         } else if constexpr (OP == 0xE9) {
-            S.pc = S.hl;
+            pc = S.hl;
         } else if constexpr (OP == 0xF9) {
             S.sp = S.hl;
         } else if constexpr (z == 2) { // JP cc,nn
             if (condition<y>())
-                S.pc = fetch_word();
+                pc = fetch_word(pc);
             else
-                S.pc = (S.pc + 2) & 0xFFFF;
+                pc = (pc + 2) & 0xFFFF;
         } else if constexpr (OP == 0xC3) {
-            const int32_t o = static_cast<int32_t>((S.pc - 1) & 0xFFFF);
-            const uint32_t nn = fetch_word();
-            S.pc = nn;
-            skip_idle_jump<10>(static_cast<int32_t>(nn), o, left);
+            const int32_t o = static_cast<int32_t>((pc - 1) & 0xFFFF);
+            const uint32_t nn = fetch_word(pc);
+            pc = nn;
+            skip_idle_jump<10>(static_cast<int32_t>(nn), o, left, pc);
         } else if constexpr (OP == 0xCB) {
-            z80_cycles_left = left;
-            prefix_dispatch<z80_cb_table, z80_cb_cycles>();
-            left = z80_cycles_left;
+            in_context(left, pc, prefix_dispatch<z80_cb_table, z80_cb_cycles>);
         } else if constexpr (OP == 0xD3) {
+            S.pc = pc;
             z80_op_out_n_a();
+            pc = S.pc;
         } else if constexpr (OP == 0xDB) {
-            const uint8_t n = fetch_byte();
+            const uint8_t n = fetch_byte(pc);
+            S.pc = pc;
             A() = cpuz80_port_read(n);
+            pc = S.pc;
         } else if constexpr (OP == 0xE3) {
-            const uint32_t v = read16(S.sp);
-            write16(S.sp, S.hl);
+            const uint32_t v = read16(S.sp, pc);
+            write16(S.sp, S.hl, pc);
             S.hl = v;
         } else if constexpr (OP == 0xEB) {
             const uint32_t t = S.de;
@@ -451,44 +526,40 @@ template <unsigned OP> Z80_INLINE void main_op(int32_t& left)
         } else if constexpr (OP == 0xF3) {
             S.iff1 = S.iff2 = 0;
         } else if constexpr (OP == 0xFB) {
-            z80_cycles_left = left;
-            z80_op_ei();
-            left = z80_cycles_left;
+            in_context(left, pc, z80_op_ei);
         } else if constexpr (z == 4) { // CALL cc,nn
             if (condition<y>()) {
-                const uint32_t nn = fetch_word();
+                const uint32_t nn = fetch_word(pc);
                 z80_effective_address = nn;
-                push(S.pc);
-                S.pc = nn;
+                push(pc, pc);
+                pc = nn;
                 left -= 7;
             } else {
-                S.pc = (S.pc + 2) & 0xFFFF;
+                pc = (pc + 2) & 0xFFFF;
             }
         } else if constexpr (z == 5 && q == 0) {
             if constexpr (p == 3)
-                push(S.af);
+                push(S.af, pc);
             else
-                push(pair<p>());
+                push(pair<p>(), pc);
         } else if constexpr (OP == 0xCD) {
-            const uint32_t nn = fetch_word();
+            const uint32_t nn = fetch_word(pc);
             z80_effective_address = nn;
-            push(S.pc);
-            S.pc = nn;
+            push(pc, pc);
+            pc = nn;
             left -= 7;
         } else if constexpr (OP == 0xDD || OP == 0xED || OP == 0xFD) {
-            z80_cycles_left = left;
             if constexpr (OP == 0xDD)
-                prefix_dispatch<z80_dd_table, z80_xy_cycles>();
+                in_context(left, pc, prefix_dispatch<z80_dd_table, z80_xy_cycles>);
             else if constexpr (OP == 0xED)
-                prefix_dispatch<z80_ed_table, z80_ed_cycles>();
+                in_context(left, pc, prefix_dispatch<z80_ed_table, z80_ed_cycles>);
             else
-                prefix_dispatch<z80_fd_table, z80_xy_cycles>();
-            left = z80_cycles_left;
+                in_context(left, pc, prefix_dispatch<z80_fd_table, z80_xy_cycles>);
         } else if constexpr (z == 6) {
-            alu<y>(fetch_byte());
+            alu<y>(fetch_byte(pc));
         } else { // RST
-            push(S.pc);
-            S.pc = y * 8;
+            push(pc, pc);
+            pc = y * 8;
         }
     }
 }

@@ -75,6 +75,7 @@ inline void put_sprite(uint32_t n, int32_t x, int32_t y, uint8_t size, uint8_t l
     vdp_state.vram[a + 3] = link;
     put_word(a + 4, attributes);
     put_word(a + 6, uint16_t(x + 128));
+    vdp_line_forget_sprites();   // written past the ports
 }
 
 inline void put_hscroll(uint32_t line, uint16_t a, uint16_t b)
