@@ -2,7 +2,7 @@
 # Writes one kind of stored reference anew from the current tree, then runs
 # the same tests again against what was written.  tests/REFERENCES.md tells
 # how each kind is made and how to vet it before committing it.
-#   usage: scripts/refs.sh runner|display|screens|browser|rc2-screens|journey|snapshot|sound|vdp [build-dir]
+#   usage: scripts/refs.sh runner|display|screens|ingame|browser|rc2-screens|journey|snapshot|sound|vdp [build-dir]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 kind=${1:-}
@@ -24,6 +24,7 @@ case $kind in
   runner)   regenerate zevo_tests_runner 'Cartridges/RunnerPictures.*' ZEVO_UPDATE_REFS ;;
   display)  regenerate zevo_tests_display 'GsScene.*:PresenterPicture.*' ZEVO_UPDATE_REFS ;;
   screens)  regenerate zevo_tests_screens 'ScreenPicturesLongTest.*' ZEVO_UPDATE_REFS ;;
+  ingame)   regenerate zevo_tests_screens 'IngameMenu.MenuOverTheFrozenPicture' ZEVO_UPDATE_REFS ;;
   browser)  regenerate zevo_tests_release2 'Browser.PictureOfAFolderList' ZEVO_UPDATE_REFS ;;
   rc2-screens) regenerate zevo_tests_release2 'Rc2Menus.MenuPictures' ZEVO_UPDATE_REFS ;;
   journey)  regenerate zevo_tests_runner 'Journey.*' ZEVO_UPDATE_REFS zevo-rc1 zevo_cd zevo_cd_roms
@@ -32,7 +33,7 @@ case $kind in
   sound)    regenerate zevo_tests_sound 'SoundReference.*' ZEVO_UPDATE_SOUND_REFS ;;
   vdp)      python3 tests/vdp/ref/make_refs.py ;;
   *)
-    echo "usage: scripts/refs.sh runner|display|screens|browser|rc2-screens|journey|snapshot|sound|vdp [build-dir]" >&2
+    echo "usage: scripts/refs.sh runner|display|screens|ingame|browser|rc2-screens|journey|snapshot|sound|vdp [build-dir]" >&2
     exit 1 ;;
 esac
 git status --short -- tests/*/ref
