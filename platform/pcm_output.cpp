@@ -27,6 +27,7 @@ struct pcm_output_state_t {
     std::FILE* wav = nullptr;
     uint32_t wav_data_bytes = 0;
     const pcm_output_device* device_ops = nullptr;  // the open device's, or nullptr
+    SDL_AudioDeviceID sdl_id = 0;                   // SDL2's device, while open
     const pcm_output_device* stand_in = nullptr;
     bool live_failed = false;
     bool starting = false;  // the device waits for its cushion before it plays
@@ -74,11 +75,6 @@ void close_wav()
 }
 
 // SDL2's audio device.
-struct sdl_audio_t {
-    SDL_AudioDeviceID id = 0;
-};
-sdl_audio_t sdl_audio;
-
 bool sdl_open()
 {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
@@ -90,8 +86,8 @@ bool sdl_open()
     want.format = AUDIO_S16SYS;
     want.channels = 2;
     want.samples = 512;
-    sdl_audio.id = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-    if (sdl_audio.id == 0) {
+    pcm_output.sdl_id = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+    if (pcm_output.sdl_id == 0) {
         std::fprintf(stderr, "PCM output: cannot open the audio device (%s)\n", SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
@@ -101,15 +97,15 @@ bool sdl_open()
 
 void sdl_close()
 {
-    SDL_CloseAudioDevice(sdl_audio.id);
-    sdl_audio.id = 0;
+    SDL_CloseAudioDevice(pcm_output.sdl_id);
+    pcm_output.sdl_id = 0;
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-void sdl_pause(bool paused) { SDL_PauseAudioDevice(sdl_audio.id, paused ? 1 : 0); }
-void sdl_queue(const int16_t* samples, uint32_t frames) { SDL_QueueAudio(sdl_audio.id, samples, frames * 4); }
-uint32_t sdl_queued() { return SDL_GetQueuedAudioSize(sdl_audio.id) / 4; }
-void sdl_clear() { SDL_ClearQueuedAudio(sdl_audio.id); }
+void sdl_pause(bool paused) { SDL_PauseAudioDevice(pcm_output.sdl_id, paused ? 1 : 0); }
+void sdl_queue(const int16_t* samples, uint32_t frames) { SDL_QueueAudio(pcm_output.sdl_id, samples, frames * 4); }
+uint32_t sdl_queued() { return SDL_GetQueuedAudioSize(pcm_output.sdl_id) / 4; }
+void sdl_clear() { SDL_ClearQueuedAudio(pcm_output.sdl_id); }
 
 constexpr pcm_output_device sdl_device = {sdl_open, sdl_close, sdl_pause, sdl_queue, sdl_queued, sdl_clear};
 
