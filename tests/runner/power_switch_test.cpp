@@ -5,6 +5,7 @@
 // file is open and the game has not died; a write that fails leaves the
 // previous file, says so on the standard error and ends with status 1.
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -73,6 +74,9 @@ sram_cartridge make_cartridge(const std::string& testrom, const std::string& rom
     return c;
 }
 
+constexpr fs::perms everyone_reads = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+constexpr fs::perms everyone_enters = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+
 enum class card_kind { writable, read_only, full };
 const char* card_name(card_kind k)
 {
@@ -92,6 +96,10 @@ protected:
             !fs::exists(std::string(ZEVO_TESTROMS) + "/sram_illegal.bin"))
             GTEST_SKIP() << "zevo-rc1, its CD folder or the SRAM cartridges are not built";
         dir_ = scratch();
+        // The unprivileged runs reach the programs, their CD and the card
+        // through this folder alone, whatever the umask and wherever the
+        // build folder is.
+        fs::permissions(dir_, fs::perms::owner_all | everyone_reads | everyone_enters);
         game_ = make_cartridge("sram", "Sram_Test.bin");
         dying_ = make_cartridge("sram_illegal", "Sram_Then_Illegal.bin");
     }
@@ -107,17 +115,33 @@ protected:
 
     static std::string program(const std::string& name) { return std::string(ZEVO_TESTROMS) + "/../" + name; }
 
-    // A CD folder of the program's own datafile and drivers with the two
-    // SRAM cartridges as its ROMs.
+    // A copy of the built program in the scratch folder: the build folder
+    // may sit where the unprivileged user cannot go (root's home, say).
+    fs::path copy_of(const std::string& name) const
+    {
+        const fs::path copy = dir_ / name;
+        if (!fs::exists(copy)) {
+            fs::copy_file(program(name), copy);
+            fs::permissions(copy, everyone_reads | everyone_enters, fs::perm_options::add);
+        }
+        return copy;
+    }
+
+    // A CD folder of copies of the program's own datafile and drivers, with
+    // the two SRAM cartridges as its ROMs.
     fs::path make_cd(const std::string& shipped_cd) const
     {
         const fs::path cd = dir_ / "cd";
         fs::remove_all(cd);
         fs::create_directories(cd / "RoMs");
         for (const char* f : {"ZEVO.DAT", "VKDATA.IRX", "LIBSD.IRX"})
-            fs::create_symlink(fs::path(shipped_cd) / f, cd / f);
+            fs::copy_file(fs::path(shipped_cd) / f, cd / f);
         fs::copy_file(std::string(ZEVO_TESTROMS) + "/sram.bin", cd / "RoMs" / game_.rom);
         fs::copy_file(std::string(ZEVO_TESTROMS) + "/sram_illegal.bin", cd / "RoMs" / dying_.rom);
+        fs::permissions(cd, everyone_reads | everyone_enters, fs::perm_options::add);
+        for (const fs::directory_entry& e : fs::recursive_directory_iterator(cd))
+            fs::permissions(e.path(), e.is_directory() ? everyone_reads | everyone_enters : everyone_reads,
+                            fs::perm_options::add);
         return cd;
     }
 
@@ -132,12 +156,10 @@ protected:
         for (const sram_cartridge* c : {&game_, &dying_})
             write_bytes(card / "zevo" / c->file, c->previous);
         if (kind == card_kind::read_only) {
-            const auto r = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
-            const auto x = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
             for (const sram_cartridge* c : {&game_, &dying_})
-                fs::permissions(card / "zevo" / c->file, r);
-            fs::permissions(card / "zevo", r | x);
-            fs::permissions(card, r | x);
+                fs::permissions(card / "zevo" / c->file, everyone_reads);
+            fs::permissions(card / "zevo", everyone_reads | everyone_enters);
+            fs::permissions(card, everyone_reads | everyone_enters);
         }
         if (kind != card_kind::full)
             return 0;
@@ -163,13 +185,14 @@ protected:
             "ZEVO_END_AFTER_VBLANKS=" + std::to_string(end),
             "ZEVO_SHOTS=" + shots,
         };
-        const std::string path = program(name), output = (dir_ / "output.txt").string();
+        const std::string path = copy_of(name).string(), output = (dir_ / "output.txt").string();
         const pid_t pid = fork();
         if (pid == 0) {
             const int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
             if (fd < 0 || dup2(fd, 1) < 0 || dup2(fd, 2) < 0)
                 _exit(126);
-            if (unprivileged && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            if (unprivileged && geteuid() == 0 &&
+                (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
                 _exit(126);
             alarm(300); // a run that never ends is ended (and fails)
             std::vector<char*> env;
