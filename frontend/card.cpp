@@ -51,14 +51,16 @@ static_assert(state_buffer_size == 140480);
 class card_file {
 public:
     card_file(const char* path, int mode) : fd_(fioOpen(path, mode)) {}
-    ~card_file()
-    {
-        if (fd_ > 0)
-            fioClose(fd_);
-    }
+    ~card_file() { close(); }
     card_file(const card_file&) = delete;
     card_file& operator=(const card_file&) = delete;
     bool is_open() const { return fd_ > 0; }
+    void close()
+    {
+        if (fd_ > 0)
+            fioClose(fd_);
+        fd_ = 0;
+    }
     int descriptor() const { return fd_; }
     // Reads or writes exactly n bytes; false when fewer moved.
     bool read(void* to, uint32_t n) { return fioRead(fd_, to, static_cast<int>(n)) == static_cast<int>(n); }
@@ -294,6 +296,10 @@ void card_open_sram()
                 return;
             }
             if (!created.write(cart_sram.buffer, size)) {
+                // An empty file would be refused at every later start, and
+                // the game's saves with it: the next start creates it afresh.
+                created.close();
+                mcDelete(0, 0, path.text + 4);
                 card_messages.error("Failed to write SRAM save!", 0);
                 return;
             }

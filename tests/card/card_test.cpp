@@ -359,4 +359,56 @@ TEST_F(CardSram, ReadOnlyFolderAndAFileGoneBeforeTheFlush)
     EXPECT_FALSE(fs::exists(root_ / name_)) << "a flush does not create the file";
 }
 
+// A first start on a card without room for the game's SRAM file shows its
+// box and leaves no file behind; the next start, on a card with room, creates
+// the file, and the game's SRAM reaches the card at the power switch.
+TEST_F(CardSram, AFailedCreateLeavesNothingAndTheNextStartKeepsTheSaves)
+{
+    constexpr uint64_t folder_kb = 1 + (CARD_ICON_SIZE + 1023) / 1024; // icon.sys and the icon
+    struct Case {
+        const char* what;
+        std::function<void()> fill; // makes the card too small for the file
+        const char* said;
+    } cases[] = {
+        {"the folder there, two free clusters",
+         [] {
+             ASSERT_GE(card_create_save_folder(), 0);
+             set_card(fio_device_usage("mc0") / 1024 + 2);
+         },
+         "error: Failed to write SRAM save!"},
+        {"the folder there, not one cluster free",
+         [] {
+             ASSERT_GE(card_create_save_folder(), 0);
+             set_card(fio_device_usage("mc0") / 1024);
+         },
+         "error: Failed to write SRAM save!"},
+        {"no folder, room for the folder alone", [] { set_card(folder_kb + 4); }, "error: Failed to write SRAM save!"},
+        {"no room for the folder either", [] { set_card(folder_kb - 1); }, "error: Failed to create ZEVO save!"},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        c.fill();
+        card_open_sram();
+        EXPECT_EQ(shown, messages{c.said}) << c.what;
+        EXPECT_EQ(card_sram_open, 0u) << c.what;
+        EXPECT_FALSE(fs::exists(root_ / name_)) << c.what << ": the failed create left a file";
+
+        // The next start of the game, on a card with room.
+        set_card(8192);
+        shown.clear();
+        card_open_sram();
+        EXPECT_EQ(shown, messages{}) << c.what;
+        EXPECT_EQ(card_sram_open, 1u) << c.what;
+        cart_sram.data[0] = 0x5A;
+        cart_sram.data[0xFFF] = 0xA5;
+        EXPECT_TRUE(card_flush_sram_at_power_off()) << c.what;
+        bytes file = header();
+        file.resize(64 + 0x1000, 0);
+        file[64] = 0x5A;
+        file[64 + 0xFFF] = 0xA5;
+        EXPECT_EQ(card_file(name_.substr(5)), file) << c.what;
+    }
+}
+
 } // namespace
