@@ -54,6 +54,13 @@ public:
     void TearDown() override
     {
         set_card(8192);
+        // Folders a test made read-only are opened again: only root removes
+        // what they hold as they are.
+        std::error_code ec;
+        for (auto it = fs::recursive_directory_iterator(root_, ec); !ec && it != fs::recursive_directory_iterator();
+             it.increment(ec))
+            if (it->is_directory(ec))
+                fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
         fs::remove_all(root_);
     }
 

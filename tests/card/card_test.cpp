@@ -64,6 +64,7 @@ TEST_F(CardOptions, FileReadAndWrittenBack)
          {1, 1, 1, 1, 0, 1, 0}, {}, options_file({3, 1, 1, 0, 1, 0})},
     };
     for (const auto& c : cases) {
+        TearDown();
         SetUp();
         put_card_file("options.cfg", c.file);
         card_load_options();
@@ -73,7 +74,6 @@ TEST_F(CardOptions, FileReadAndWrittenBack)
         card_save_options();
         EXPECT_EQ(card_file("options.cfg"), c.saved.empty() ? c.file : c.saved) << c.what;
         EXPECT_EQ(shown, messages{}) << c.what;
-        TearDown();
     }
 }
 

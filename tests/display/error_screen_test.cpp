@@ -2,6 +2,8 @@
 // through the GS stand-in, its START wait on the pad in port 0 (driven by a
 // pad script), the fatal forms that stay until the run is ended, and the
 // message of the last box that a run records.
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 
@@ -156,7 +158,7 @@ TEST_F(ErrorScreen, EmulationErrorBeforeTheRecoveryPointIsAFatalBox)
 
 TEST_F(ErrorScreen, EmulationErrorPausesThePcmOutputOnlyWithSoundOn)
 {
-    const std::string wav = ::testing::TempDir() + "zevo_error_screen_pcm.wav";
+    const std::string wav = ::testing::TempDir() + "zevo_error_screen_pcm_" + std::to_string(getpid()) + ".wav";
     pcm_output_set_wav_path(wav);
     SifInitRpc(0);
     ASSERT_EQ(pcm_server_start(), 0);
@@ -201,7 +203,7 @@ TEST_F(ErrorScreen, LongMessagesAreCutAndWithoutDisplayOnlyThrown)
 
 TEST_F(ErrorScreen, RunEndingWritesThePicturesAskedForAndTheLastBox)
 {
-    const std::string shot = ::testing::TempDir() + "zevo_error_shot_15.png";
+    const std::string shot = ::testing::TempDir() + "zevo_error_shot_15_" + std::to_string(getpid()) + ".png";
     std::remove(shot.c_str());
     start("", 40);
     ee_host.shots = {{15, shot}};

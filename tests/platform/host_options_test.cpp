@@ -2,6 +2,8 @@
 // run that they ask for.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -104,7 +106,7 @@ TEST_F(HostOptions, HeadlessRunsNeverOpenTheSoundDevice)
         bool wav;
         bool device;
     };
-    const std::string wav = ::testing::TempDir() + "zevo_host_sound.wav";
+    const std::string wav = ::testing::TempDir() + "zevo_host_sound_" + std::to_string(getpid()) + ".wav";
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     for (const Case c : {Case{"1", false, false}, Case{"1", true, false}, Case{"0", false, true}}) {
         clear();
@@ -140,7 +142,7 @@ TEST_F(HostOptions, ChosenConsoleCallsArePrinted)
 
 TEST_F(HostOptions, AScriptFileDrivesThePads)
 {
-    const std::string path = ::testing::TempDir() + "zevo_pad_script.txt";
+    const std::string path = ::testing::TempDir() + "zevo_pad_script_" + std::to_string(getpid()) + ".txt";
     std::ofstream(path) << "0-:CROSS\n2@0-:ABSENT\n";
     setenv("ZEVO_PAD_SCRIPT", ("@" + path).c_str(), 1);
     ASSERT_TRUE(ee_host_apply_environment(ee_display_output::headless));

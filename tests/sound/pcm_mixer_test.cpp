@@ -13,8 +13,7 @@ namespace {
 
 class PcmMixer : public ::testing::Test {
 protected:
-    std::string wav = ::testing::TempDir() + "zevo_mixer_" +
-                      ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".wav";
+    std::string wav = scratch_wav("zevo_mixer_");
 
     void SetUp() override
     {
@@ -30,6 +29,7 @@ protected:
         for (pcm_source s : {pcm_source::stream, pcm_source::music})
             pcm_output_close(s);
         pcm_output_set_wav_path("");
+        std::remove(wav.c_str());
     }
 
     static void play(pcm_source s)

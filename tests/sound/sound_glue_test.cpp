@@ -15,13 +15,11 @@ using namespace sound_test;
 
 namespace {
 
-// A fresh PCM output module writing to a WAV file in the build folder, with
+// A fresh PCM output module writing to a WAV file in the temporary folder, with
 // its calls recorded.
 struct PcmFixture : ::testing::Test {
     std::vector<pcm_server_call> trace;
-    // Tests may run side by side in separate processes: one file per test.
-    std::string wav = ::testing::TempDir() + "zevo_sound_" +
-                      ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".wav";
+    std::string wav = scratch_wav("zevo_sound_");
 
     void SetUp() override
     {
@@ -36,6 +34,7 @@ struct PcmFixture : ::testing::Test {
     {
         pcm_server_state.trace = nullptr;
         pcm_output_set_wav_path("");
+        std::remove(wav.c_str());
         frontend_options.sound_on = 1;
     }
 };
