@@ -54,13 +54,10 @@ public:
     void TearDown() override
     {
         set_card(8192);
-        // Folders a test made read-only are opened again: only root removes
-        // what they hold as they are.
+        // A save folder a test made read-only is opened again: only root
+        // removes what it holds as it is.
         std::error_code ec;
-        for (auto it = fs::recursive_directory_iterator(root_, ec); !ec && it != fs::recursive_directory_iterator();
-             it.increment(ec))
-            if (it->is_directory(ec))
-                fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::permissions(folder(), fs::perms::owner_all, fs::perm_options::add, ec);
         fs::remove_all(root_);
     }
 
