@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "frontend/frontend.h"
 #include "platform/fileio.h"
 #include "platform/memcard.h"
+#include "scratch_folder.h"
 #include "tests/card/card_support.h"
 
 namespace card_test {
@@ -37,9 +39,8 @@ class card_fixture : public ::testing::Test {
 public:
     void SetUp() override
     {
-        char pattern[] = "/tmp/zevo-card-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root_ = pattern;
+        scratch_.emplace();
+        root_ = scratch_->path();
         fs::permissions(root_, fs::perms::all);
         ASSERT_EQ(fio_set_device_root("mc0", root_.c_str()), 0);
         set_card(8192);
@@ -54,11 +55,7 @@ public:
     void TearDown() override
     {
         set_card(8192);
-        // A save folder a test made read-only is opened again: only root
-        // removes what it holds as it is.
-        std::error_code ec;
-        fs::permissions(folder(), fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(root_);
+        scratch_.reset();
     }
 
     static void set_card(uint64_t kb) { ASSERT_EQ(fio_set_medium("mc0", {kb != 0, kb * 1024, true}), 0); }
@@ -80,12 +77,22 @@ public:
     }
     // Runs `body` as an unprivileged user in a child process (a read-only
     // folder stops nobody who runs as root); false when the child failed.
-    static bool as_unprivileged(const std::function<bool()>& body)
+    // The child enters the card's folder before it drops its privileges and
+    // serves the card from there, so the folders above it (a private
+    // temporary folder, say) need not let that user through; it must find
+    // the save folder on the card, so that what `body` meets is the card
+    // as the test left it, not a card out of reach.
+    bool as_unprivileged(const std::function<bool()>& body) const
     {
         const pid_t child = fork();
         if (child == 0) {
+            if (chdir(root_.c_str()) != 0 || fio_set_device_root("mc0", ".") != 0)
+                _exit(2);
             if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
                 _exit(2);
+            mc_dir_entry save_folder{};
+            if (mcGetDir(0, 0, "/zevo", 0, 1, &save_folder) != 1)
+                _exit(3);
             _exit(body() ? 0 : 1);
         }
         int status = 0;
@@ -93,6 +100,7 @@ public:
         return WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
 
+    std::optional<zevo_test::scratch_folder> scratch_;
     fs::path root_;
 };
 

@@ -23,6 +23,7 @@
 #include "platform/iop.h"
 #include "platform/sif.h"
 #include "platform/trace.h"
+#include "scratch_folder.h"
 #include "tools/datafile_io.h"
 
 namespace fs = std::filesystem;
@@ -32,7 +33,8 @@ namespace {
 
 class ConsoleStart : public ::testing::Test {
 protected:
-    fs::path cd_ = fs::temp_directory_path() / ("zevo_console_start_" + std::to_string(::getpid()));
+    const zevo_test::scratch_folder scratch_;
+    const fs::path cd_ = scratch_.path() / "cd";
 
     void SetUp() override
     {
@@ -55,7 +57,6 @@ protected:
         iop_set_absent_rom_modules("");
         SifIopReset("", 0);
         power_off();
-        fs::remove_all(cd_);
     }
 
     // Starts the console, with `change` made after power-on; returns the

@@ -1,8 +1,6 @@
 // The start-up listing of the cartridge images: the CD's ROM folder (a host
 // folder behind the CD/DVD file-system module) listed through the client
 // into the table the ROM list screen shows.
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -15,6 +13,7 @@
 #include "frontend/rom_list.h"
 #include "platform/cdvd_server.h"
 #include "platform/sif.h"
+#include "scratch_folder.h"
 
 namespace fs = std::filesystem;
 using namespace console_test;
@@ -23,18 +22,11 @@ namespace {
 
 class RomList : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/zevo-roms-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root_ = pattern;
-        power_on();
-    }
+    void SetUp() override { power_on(); }
     void TearDown() override
     {
         cdvd_server_stop();
         power_off();
-        fs::remove_all(root_);
     }
 
     // A CD holding `entries` (a trailing '/' makes a folder) and the client
@@ -53,7 +45,8 @@ protected:
         return out;
     }
 
-    fs::path root_;
+    const zevo_test::scratch_folder scratch_;
+    const fs::path root_ = scratch_.path();
 };
 
 TEST_F(RomList, ListsTheImagesOfTheRomFolderInTheCdsOrder)

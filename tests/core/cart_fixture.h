@@ -1,11 +1,8 @@
 // Cartridge images built by the tests, and a machine started on them.
 #pragma once
 
-#include <stdlib.h>
-
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -16,35 +13,11 @@
 #include "core/machine.h"
 #include "core/mem68k.h"
 #include "core/memz80.h"
-#include "platform/fileio.h"
 #include "sound/sound.h"
 #include "vdp/vdp.h"
 #include "z80/cpuz80.h"
 
 namespace zevo_test {
-
-// A fresh host folder served as "cdfs:" while the object lives (path() is
-// empty when it could not be made).
-class cdfs_folder {
-public:
-    cdfs_folder()
-    {
-        char pattern[] = "/tmp/zevo-cdfs-XXXXXX";
-        if (mkdtemp(pattern) != nullptr && fio_set_device_root("cdfs", pattern) == 0)
-            path_ = pattern;
-    }
-    ~cdfs_folder()
-    {
-        if (!path_.empty())
-            std::filesystem::remove_all(path_);
-    }
-    cdfs_folder(const cdfs_folder&) = delete;
-    cdfs_folder& operator=(const cdfs_folder&) = delete;
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
 
 // A test program built by testroms/ (empty when it was not built).
 inline std::vector<uint8_t> read_testrom(const std::string& name)

@@ -1,16 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <string>
 #include <string_view>
 
 #include "frontend/frontend.h"
 #include "platform/fileio.h"
+#include "scratch_folder.h"
 #include "tests/core/cart_fixture.h"
 
 using namespace zevo_test;
@@ -20,15 +18,13 @@ namespace {
 
 constexpr uint32_t MB = 0x100000;
 
-// A host folder served as "cdfs:" for the length of a test.
+// A scratch folder served as "cdfs:" for the length of a test.
 class CartLoad : public ::testing::Test {
 protected:
     void SetUp() override
     {
         start_modules_once();
-        cd_ = std::make_unique<cdfs_folder>();
-        dir_ = cd_->path();
-        ASSERT_FALSE(dir_.empty());
+        ASSERT_EQ(fio_set_device_root("cdfs", dir_.c_str()), 0);
         saved_options_ = frontend_options;
         saved_pal_ = machine_pal;
     }
@@ -37,7 +33,6 @@ protected:
         cart_unload();
         frontend_options = saved_options_;
         machine_pal = saved_pal_;
-        cd_.reset();
     }
 
     void write_file(const std::string& name, const std::vector<uint8_t>& bytes)
@@ -59,8 +54,8 @@ protected:
         }
     }
 
-    std::unique_ptr<cdfs_folder> cd_;
-    std::string dir_;
+    const scratch_folder scratch_;
+    const std::string dir_ = scratch_.path().string();
     frontend_options_t saved_options_{};
     uint32_t saved_pal_ = 0;
 };

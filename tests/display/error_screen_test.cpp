@@ -2,8 +2,6 @@
 // through the GS stand-in, its START wait on the pad in port 0 (driven by a
 // pad script), the fatal forms that stay until the run is ended, and the
 // message of the last box that a run records.
-#include <unistd.h>
-
 #include <cstring>
 #include <string>
 
@@ -13,6 +11,7 @@
 #include "platform/pcm_output.h"
 #include "platform/pcm_server.h"
 #include "platform/sif.h"
+#include "scratch_folder.h"
 #include "sound/vkpcm.h"
 
 using namespace display_test;
@@ -158,7 +157,8 @@ TEST_F(ErrorScreen, EmulationErrorBeforeTheRecoveryPointIsAFatalBox)
 
 TEST_F(ErrorScreen, EmulationErrorPausesThePcmOutputOnlyWithSoundOn)
 {
-    const std::string wav = ::testing::TempDir() + "zevo_error_screen_pcm_" + std::to_string(getpid()) + ".wav";
+    const zevo_test::scratch_folder scratch;
+    const std::string wav = (scratch.path() / "pcm.wav").string();
     pcm_output_set_wav_path(wav);
     SifInitRpc(0);
     ASSERT_EQ(pcm_server_start(), 0);
@@ -180,7 +180,6 @@ TEST_F(ErrorScreen, EmulationErrorPausesThePcmOutputOnlyWithSoundOn)
     vkpcm_state.initialised = 0;
     frontend_options.sound_on = 1;
     pcm_output_set_wav_path("");
-    std::remove(wav.c_str());
 }
 
 TEST_F(ErrorScreen, LongMessagesAreCutAndWithoutDisplayOnlyThrown)
@@ -203,8 +202,8 @@ TEST_F(ErrorScreen, LongMessagesAreCutAndWithoutDisplayOnlyThrown)
 
 TEST_F(ErrorScreen, RunEndingWritesThePicturesAskedForAndTheLastBox)
 {
-    const std::string shot = ::testing::TempDir() + "zevo_error_shot_15_" + std::to_string(getpid()) + ".png";
-    std::remove(shot.c_str());
+    const zevo_test::scratch_folder scratch;
+    const std::string shot = (scratch.path() / "blank-15.png").string();
     start("", 40);
     ee_host.shots = {{15, shot}};
     ::testing::internal::CaptureStdout();
@@ -215,7 +214,6 @@ TEST_F(ErrorScreen, RunEndingWritesThePicturesAskedForAndTheLastBox)
     gs_picture picture;
     ASSERT_TRUE(png_read(shot, picture));
     EXPECT_EQ(picture.pixels, gs_read_display().pixels) << "the box as shown at blank 15";
-    std::remove(shot.c_str());
 }
 
 } // namespace

@@ -1,9 +1,8 @@
 // The frame ring's pacing and the vertical-blank presenter.
-#include <unistd.h>
-
 #include <filesystem>
 
 #include "display_support.h"
+#include "scratch_folder.h"
 
 using namespace display_test;
 
@@ -226,8 +225,8 @@ TEST(PresenterPicture, ShowsTheSlotAtBothWidthsWithTheFrameCounter)
 TEST(HeadlessOutput, WritesTheDisplayedFieldAsPng)
 {
     power_on();
-    const auto dir = std::filesystem::temp_directory_path() / ("zevo_display_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const zevo_test::scratch_folder scratch;
+    const std::filesystem::path& dir = scratch.path();
     ee_host.png_pattern = (dir / "field%d.png").string();
     ee_host.png_interval = 2;
     gfx_draw_to_buffer(0);
@@ -242,7 +241,6 @@ TEST(HeadlessOutput, WritesTheDisplayedFieldAsPng)
     EXPECT_EQ(field.width, 320u);
     EXPECT_EQ(field.height, 240u);
     EXPECT_EQ(field.at(10, 10) & 0xFFFFFF, 0x00FF00u);
-    std::filesystem::remove_all(dir);
 }
 
 } // namespace

@@ -1,6 +1,4 @@
 // The MOD player client and the menu music against a scripted player.
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -10,6 +8,7 @@
 #include "frontend/music.h"
 #include "platform/fileio.h"
 #include "platform/iop_heap.h"
+#include "scratch_folder.h"
 #include "scripted_server.h"
 
 namespace fs = std::filesystem;
@@ -38,15 +37,11 @@ protected:
                 for (uint32_t i = 1; i <= 4; ++i)
                     put_word(b, i, 10 + i);
         });
-        char pattern[] = "/tmp/zevo-tunes-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        tunes_ = pattern;
         ASSERT_EQ(fio_set_device_root("vkdata", tunes_.c_str()), 0);
     }
     void TearDown() override
     {
         fio_remove_device("vkdata");
-        fs::remove_all(tunes_);
         ScriptedServer::TearDown();
     }
 
@@ -61,7 +56,8 @@ protected:
         return data;
     }
 
-    fs::path tunes_;
+    const zevo_test::scratch_folder scratch_;
+    const fs::path tunes_ = scratch_.path();
 };
 
 TEST_F(AmigamodClient, NothingIsSentBeforeInit)

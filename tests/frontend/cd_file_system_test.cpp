@@ -1,7 +1,5 @@
 // The CD/DVD file-system module over a host folder, through the client and
 // the device "cdfs:".
-#include <unistd.h>
-
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +9,7 @@
 #include "frontend/cdvd.h"
 #include "platform/cdvd_server.h"
 #include "platform/fileio.h"
+#include "scratch_folder.h"
 #include "scripted_server.h"
 
 namespace fs = std::filesystem;
@@ -21,9 +20,6 @@ class CdFileSystem : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/zevo-cd-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root_ = pattern;
         const fs::path roms = root_ / "cd" / "RoMs";
         fs::create_directories(roms / "sub");
         fs::create_directories(roms / "Extra");
@@ -42,7 +38,6 @@ protected:
     void TearDown() override
     {
         cdvd_server_stop();
-        fs::remove_all(root_);
     }
 
     // The names and folder flags of a listing.
@@ -56,7 +51,8 @@ protected:
         return out;
     }
 
-    fs::path root_;
+    const zevo_test::scratch_folder scratch_;
+    const fs::path root_ = scratch_.path();
 };
 
 TEST_F(CdFileSystem, ListingsKeepTheCdOrderOfNames)

@@ -2,7 +2,6 @@
 // and the refusal of tunes that are missing or not 4-channel modules.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -10,6 +9,8 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "scratch_folder.h"
 
 namespace {
 
@@ -37,14 +38,6 @@ run_result run_tool(const std::string& arguments)
 
 class DatafileTool : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        dir_ = fs::temp_directory_path() / ("zevo_datafile_tool_" + std::to_string(getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     std::string write(const std::string& name, const std::string& bytes)
     {
         std::ofstream(dir_ / name, std::ios::binary) << bytes;
@@ -57,7 +50,8 @@ protected:
         return m;
     }
 
-    fs::path dir_;
+    const zevo_test::scratch_folder scratch_;
+    const fs::path dir_ = scratch_.path();
 };
 
 TEST_F(DatafileTool, PacksListsAndExtracts)

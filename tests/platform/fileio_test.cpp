@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -11,6 +9,7 @@
 #include <vector>
 
 #include "platform/fileio.h"
+#include "scratch_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -20,9 +19,6 @@ class FileIo : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/zevo-fio-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root_ = pattern;
         fs::create_directories(root_ / "cd" / "RoMs");
         fs::create_directories(root_ / "mc");
         std::ofstream(root_ / "cd" / "RoMs" / "game.bin") << "GAME";
@@ -32,7 +28,6 @@ protected:
         ASSERT_EQ(fio_set_device_root("cdrom0", (root_ / "cd").c_str()), 0);
         ASSERT_EQ(fio_set_device_root("mc0", (root_ / "mc").c_str()), 0);
     }
-    void TearDown() override { fs::remove_all(root_); }
 
     // The whole content of a file opened for reading, or the open's error.
     static std::string slurp(const char* path)
@@ -47,7 +42,8 @@ protected:
         return text;
     }
 
-    fs::path root_;
+    const zevo_test::scratch_folder scratch_;
+    const fs::path root_ = scratch_.path();
 };
 
 TEST_F(FileIo, PathsMapOntoTheDeviceFolders)

@@ -2,8 +2,6 @@
 // run that they ask for.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -13,6 +11,7 @@
 #include "platform/ee_memory.h"
 #include "platform/pcm_output.h"
 #include "platform/trace.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -106,7 +105,8 @@ TEST_F(HostOptions, HeadlessRunsNeverOpenTheSoundDevice)
         bool wav;
         bool device;
     };
-    const std::string wav = ::testing::TempDir() + "zevo_host_sound_" + std::to_string(getpid()) + ".wav";
+    const zevo_test::scratch_folder scratch;
+    const std::string wav = (scratch.path() / "sound.wav").string();
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     for (const Case c : {Case{"1", false, false}, Case{"1", true, false}, Case{"0", false, true}}) {
         clear();
@@ -126,7 +126,6 @@ TEST_F(HostOptions, HeadlessRunsNeverOpenTheSoundDevice)
         EXPECT_EQ(std::ifstream(wav).good(), c.wav);
     }
     unsetenv("SDL_AUDIODRIVER");
-    std::remove(wav.c_str());
 }
 
 TEST_F(HostOptions, ChosenConsoleCallsArePrinted)
@@ -142,7 +141,8 @@ TEST_F(HostOptions, ChosenConsoleCallsArePrinted)
 
 TEST_F(HostOptions, AScriptFileDrivesThePads)
 {
-    const std::string path = ::testing::TempDir() + "zevo_pad_script_" + std::to_string(getpid()) + ".txt";
+    const zevo_test::scratch_folder scratch;
+    const std::string path = (scratch.path() / "pads.txt").string();
     std::ofstream(path) << "0-:CROSS\n2@0-:ABSENT\n";
     setenv("ZEVO_PAD_SCRIPT", ("@" + path).c_str(), 1);
     ASSERT_TRUE(ee_host_apply_environment(ee_display_output::headless));
@@ -155,7 +155,6 @@ TEST_F(HostOptions, AScriptFileDrivesThePads)
     EXPECT_EQ(report[3], 0xFF ^ ps2pad::cross);
     EXPECT_EQ(padGetState(1, 0), PAD_STATE_DISCONN);
     ee_free(buffer);
-    std::remove(path.c_str());
 }
 
 } // namespace

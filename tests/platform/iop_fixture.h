@@ -4,7 +4,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -14,6 +13,7 @@
 #include "platform/cdvd_server.h"
 #include "platform/fileio.h"
 #include "platform/iop.h"
+#include "scratch_folder.h"
 #include "tools/datafile_io.h"
 
 class IopFixture : public ::testing::Test {
@@ -23,11 +23,6 @@ protected:
         SifIopReset(nullptr, 0);
         iop_set_absent_rom_modules("");
         iop_console_clear();
-        dir_ = std::filesystem::temp_directory_path() /
-               ("zevo_iop_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
         ASSERT_EQ(fio_set_device_root("cdrom0", ZEVO_CD_DIR), 0);
         cdvd_host.root = ZEVO_CD_DIR;
         fio_remove_device("cdfs");  // another test may have served a folder there
@@ -38,7 +33,6 @@ protected:
     {
         SifIopReset(nullptr, 0);
         fio_remove_device("tst");
-        std::filesystem::remove_all(dir_);
     }
 
     std::string write_file(const std::string& name, const std::vector<uint8_t>& bytes)
@@ -78,7 +72,8 @@ protected:
         return data;
     }
 
-    std::filesystem::path dir_;
+    const zevo_test::scratch_folder scratch_;
+    const std::filesystem::path dir_ = scratch_.path();
 };
 
 inline std::vector<uint8_t> pattern_bytes(size_t size, uint32_t seed)

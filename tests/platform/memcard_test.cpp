@@ -3,8 +3,6 @@
 // an empty slot.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +12,7 @@
 
 #include "platform/fileio.h"
 #include "platform/memcard.h"
+#include "scratch_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -23,9 +22,6 @@ class MemoryCard : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/zevo-mc-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root_ = pattern;
         ASSERT_EQ(fio_set_device_root("mc0", root_.c_str()), 0);
         set_card(8192);
         mcInit(0);
@@ -38,7 +34,6 @@ protected:
     void TearDown() override
     {
         set_card(8192);
-        fs::remove_all(root_);
     }
 
     static void set_card(uint64_t kb) { ASSERT_EQ(fio_set_medium("mc0", {kb != 0, kb * 1024, true}), 0); }
@@ -56,7 +51,8 @@ protected:
         return out;
     }
 
-    fs::path root_;
+    const zevo_test::scratch_folder scratch_;
+    const fs::path root_ = scratch_.path();
 };
 
 using names = std::vector<std::string>;

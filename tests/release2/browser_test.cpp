@@ -2,8 +2,6 @@
 // CD/DVD file-system module: the rows of each folder, walking into and out
 // of folders, the cursor's moves and pages, the screen, and the limits that
 // keep the folder path and the table inside their bounds.
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -14,6 +12,7 @@
 #include "platform/cdvd_server.h"
 #include "platform/sif.h"
 #include "release2/browser.h"
+#include "scratch_folder.h"
 #include "screens/screens_support.h"
 
 namespace fs = std::filesystem;
@@ -47,18 +46,11 @@ iif_image* shipped_folder_picture()
 
 class Browser : public ScreenTest {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/zevo-browser-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root_ = pattern;
-    }
     void TearDown() override
     {
         cdvd_server_stop();
         ui_rom_browser.count = 0;
         ScreenTest::TearDown();
-        fs::remove_all(root_);
     }
 
     // The console after start-up with the pad on `script`, on a CD holding
@@ -88,7 +80,8 @@ protected:
         return false;
     }
 
-    fs::path root_;
+    const zevo_test::scratch_folder scratch_;
+    const fs::path root_ = scratch_.path();
 };
 
 TEST_F(Browser, FoldersComeBeforeImagesAndDotDotLeadsBackUp)

@@ -22,7 +22,9 @@ TEST(Journey, SecondReleaseThroughTheFolderTree)
     if (!fs::exists(ZEVO_RC2_PROGRAM) || !fs::exists(cd + "/RoMs/Zevo_Demo.bin") ||
         !fs::exists(cd + "/RoMs/Pads/Six_Button_Pad_Test.bin"))
         GTEST_SKIP() << "zevo-rc2 or its CD folder is not built";
-    const fs::path dir = scratch(), card = dir / "card";
+    const scratch_folder scratch;
+    const fs::path& dir = scratch.path();
+    const fs::path card = dir / "card";
     fs::create_directories(card);
     journey_script j;
 

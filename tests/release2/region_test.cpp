@@ -11,7 +11,9 @@
 #include "core/cart.h"
 #include "core/mem68k.h"
 #include "frontend/frontend.h"
+#include "platform/fileio.h"
 #include "release2/release2.h"
+#include "scratch_folder.h"
 #include "tests/core/cart_fixture.h"
 #include "vdp/vdp.h"
 
@@ -25,8 +27,7 @@ protected:
     void SetUp() override
     {
         start_modules_once();
-        ASSERT_FALSE(cd_.path().empty());
-        dir_ = cd_.path();
+        ASSERT_EQ(fio_set_device_root("cdfs", dir_.c_str()), 0);
         saved_options_ = frontend_options;
     }
     void TearDown() override
@@ -54,8 +55,8 @@ protected:
         }
     }
 
-    cdfs_folder cd_;
-    std::string dir_;
+    const scratch_folder scratch_;
+    const std::string dir_ = scratch_.path().string();
     frontend_options_t saved_options_;
 };
 

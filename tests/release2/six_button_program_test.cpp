@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/png.h"
+#include "scratch_folder.h"
 #include "six_button_support.h"
 
 namespace {
@@ -30,19 +31,10 @@ protected:
         const fs::path rom = fs::path(ZEVO_TESTROMS) / "sixbutton_show.bin";
         if (!fs::exists(rom))
             GTEST_SKIP() << "the 68000 test programs were not built (no m68k-linux-gnu toolchain)";
-        char pattern[] = "/tmp/zevo-rc2-six-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root_ = pattern;
         fs::create_directories(root_ / "cd" / "RoMs");
         fs::create_directories(root_ / "card");
         fs::copy_file(rom, root_ / "cd" / "RoMs" / "Six_Button_Test.bin");
     }
-    void TearDown() override
-    {
-        if (!root_.empty())
-            fs::remove_all(root_);
-    }
-
     // Runs zevo-rc2 with the pad script and returns the 16 bits the cartridge
     // shows at each blank given.
     std::vector<uint32_t> run(const std::string& script, const std::vector<int>& blanks)
@@ -66,7 +58,8 @@ protected:
         return shown;
     }
 
-    fs::path root_;
+    const zevo_test::scratch_folder scratch_;
+    const fs::path root_ = scratch_.path();
 };
 
 TEST_F(SixButtonProgramLongTest, HeldButtonsReachTheCartridgeAsASixButtonPad)

@@ -24,6 +24,7 @@
 #include "platform/trace.h"
 #include "release2/browser.h"
 #include "release2/release2.h"
+#include "scratch_folder.h"
 #include "tools/datafile_io.h"
 
 namespace fs = std::filesystem;
@@ -39,11 +40,11 @@ std::vector<uint8_t> read_host_file(const fs::path& path)
 
 class Rc2Start : public ::testing::Test {
 protected:
-    fs::path cd_ = fs::temp_directory_path() / ("zevo_rc2_start_" + std::to_string(::getpid()));
+    const zevo_test::scratch_folder scratch_;
+    const fs::path cd_ = scratch_.path() / "cd";
 
     void SetUp() override
     {
-        fs::remove_all(cd_);
         fs::copy(ZEVO_CD_DIR, cd_, fs::copy_options::recursive);
         fs::create_directories(cd_ / "card");
         fio_set_device_root("mc0", (cd_ / "card").c_str());
@@ -57,7 +58,6 @@ protected:
         platform_set_trace_hook({});
         SifIopReset("", 0);
         power_off();
-        fs::remove_all(cd_);
     }
 
     // Starts the console; returns the fatal box's message, "" when it started.

@@ -21,7 +21,9 @@ TEST(Journey, FirstReleaseFromPowerOnToAnEmulationErrorAndBack)
     if (!fs::exists(rc1_path()) || !fs::exists(std::string(ZEVO_CD_DIR) + "/RoMs/Zevo_Demo.bin") ||
         !fs::exists(std::string(ZEVO_CD_DIR) + "/RoMs/Illegal_Instruction_Test.bin"))
         GTEST_SKIP() << "zevo-rc1 or its CD folder is not built";
-    const fs::path dir = scratch(), card = dir / "card";
+    const scratch_folder scratch;
+    const fs::path& dir = scratch.path();
+    const fs::path card = dir / "card";
     fs::create_directories(card);
     journey_script j;
 
@@ -119,7 +121,8 @@ TEST(Journey, WithoutADisplayTheProgramSaysSoAndEnds)
 {
     if (!fs::exists(rc1_path()))
         GTEST_SKIP() << "zevo-rc1 is not built";
-    const fs::path dir = scratch();
+    const scratch_folder scratch;
+    const fs::path& dir = scratch.path();
     const run_result r = run_command("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ZEVO_HEADLESS=0 ZEVO_CDROM0_ROOT=" +
                                      quote(ZEVO_CD_DIR) + " ZEVO_CDFS_ROOT=" + quote(ZEVO_CD_DIR) + " ZEVO_MC0_ROOT=" +
                                      quote(dir.string()) + " ZEVO_END_AFTER_VBLANKS=600 timeout 60 " + quote(rc1_path()));

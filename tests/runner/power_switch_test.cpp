@@ -95,16 +95,12 @@ protected:
         if (!fs::exists(program("zevo-rc1")) || !fs::exists(std::string(ZEVO_CD_DIR) + "/ZEVO.DAT") ||
             !fs::exists(std::string(ZEVO_TESTROMS) + "/sram_illegal.bin"))
             GTEST_SKIP() << "zevo-rc1, its CD folder or the SRAM cartridges are not built";
-        dir_ = scratch();
-        // The unprivileged runs reach the programs, their CD and the card
-        // through this folder alone, whatever the umask and wherever the
-        // build folder is.
+        // The unprivileged runs start in this folder and reach the program,
+        // its CD and the card through it alone, whatever the umask.
         fs::permissions(dir_, fs::perms::owner_all | everyone_reads | everyone_enters);
         game_ = make_cartridge("sram", "Sram_Test.bin");
         dying_ = make_cartridge("sram_illegal", "Sram_Then_Illegal.bin");
     }
-
-    void TearDown() override { unlock_card(); }
 
     void unlock_card() const
     {
@@ -115,21 +111,21 @@ protected:
 
     static std::string program(const std::string& name) { return std::string(ZEVO_TESTROMS) + "/../" + name; }
 
-    // A copy of the built program in the scratch folder: the build folder
-    // may sit where the unprivileged user cannot go (root's home, say).
-    fs::path copy_of(const std::string& name) const
+    // A copy of the built program in the scratch folder that every user may
+    // run: the build folder may sit where the unprivileged user cannot go
+    // (root's home, say), and its files may be root's alone.
+    void copy_program(const std::string& name) const
     {
         const fs::path copy = dir_ / name;
         if (!fs::exists(copy)) {
             fs::copy_file(program(name), copy);
             fs::permissions(copy, everyone_reads | everyone_enters, fs::perm_options::add);
         }
-        return copy;
     }
 
-    // A CD folder of copies of the program's own datafile and drivers, with
-    // the two SRAM cartridges as its ROMs.
-    fs::path make_cd(const std::string& shipped_cd) const
+    // The CD folder "cd" of the scratch folder: copies of the program's own
+    // datafile and drivers, with the two SRAM cartridges as its ROMs.
+    void make_cd(const std::string& shipped_cd) const
     {
         const fs::path cd = dir_ / "cd";
         fs::remove_all(cd);
@@ -142,7 +138,6 @@ protected:
         for (const fs::directory_entry& e : fs::recursive_directory_iterator(cd))
             fs::permissions(e.path(), e.is_directory() ? everyone_reads | everyone_enters : everyone_reads,
                             fs::perm_options::add);
-        return cd;
     }
 
     // A card holding both cartridges' earlier saves; the card's size in KB
@@ -168,27 +163,31 @@ protected:
         return fio_device_usage("mc0") / 1024;
     }
 
-    // Starts a program headless on the CD and card folders; as an
-    // unprivileged user when asked (a read-only folder stops nobody who runs
-    // as root).  Its output goes to a file of the scratch folder; after five
-    // minutes SIGALRM ends it.
-    pid_t start(const std::string& name, const fs::path& cd, uint64_t card_kb, const std::string& script,
-                uint64_t end, const std::string& shots, bool unprivileged) const
+    // Starts a copy of a program headless in the scratch folder, on its CD
+    // and card folders; as an unprivileged user when asked (a read-only
+    // folder stops nobody who runs as root).  The child enters the scratch
+    // folder before it drops its privileges and names what it holds by
+    // relative paths, so the folders above it (a private temporary folder,
+    // say) need not let that user through.  Its output goes to a file of the
+    // scratch folder; after five minutes SIGALRM ends it.
+    pid_t start(const std::string& name, uint64_t card_kb, const std::string& script, uint64_t end,
+                const std::string& shots, bool unprivileged) const
     {
         const std::vector<std::string> environment = {
             "ZEVO_HEADLESS=1",
-            "ZEVO_CDROM0_ROOT=" + cd.string(),
-            "ZEVO_CDFS_ROOT=" + cd.string(),
-            "ZEVO_MC0_ROOT=" + (dir_ / "card").string(),
+            "ZEVO_CDROM0_ROOT=cd",
+            "ZEVO_CDFS_ROOT=cd",
+            "ZEVO_MC0_ROOT=card",
             "ZEVO_MC0_SIZE_KB=" + std::to_string(card_kb ? card_kb : 8192),
             "ZEVO_PAD_SCRIPT=" + script,
             "ZEVO_END_AFTER_VBLANKS=" + std::to_string(end),
             "ZEVO_SHOTS=" + shots,
         };
-        const std::string path = copy_of(name).string(), output = (dir_ / "output.txt").string();
+        copy_program(name);
+        const std::string folder = dir_.string(), path = "./" + name;
         const pid_t pid = fork();
         if (pid == 0) {
-            const int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+            const int fd = chdir(folder.c_str()) == 0 ? open("output.txt", O_WRONLY | O_CREAT | O_TRUNC, 0666) : -1;
             if (fd < 0 || dup2(fd, 1) < 0 || dup2(fd, 2) < 0)
                 _exit(126);
             if (unprivileged && geteuid() == 0 &&
@@ -217,7 +216,8 @@ protected:
         return r;
     }
 
-    fs::path dir_;
+    const scratch_folder scratch_;
+    const fs::path dir_ = scratch_.path();
     sram_cartridge game_, dying_;
 };
 
@@ -255,13 +255,13 @@ const screen_case screens[] = {
 
 TEST_F(PowerSwitch, OnEveryScreenWithEveryCard)
 {
-    const fs::path cd = make_cd(ZEVO_CD_DIR);
+    make_cd(ZEVO_CD_DIR);
     for (const screen_case& s : screens) {
         for (const card_kind kind : {card_kind::writable, card_kind::read_only, card_kind::full}) {
             const std::string what = std::string(s.name) + ", " + card_name(kind) + " card";
             const uint64_t kb = make_card(kind);
             const program_run r =
-                finish(start("zevo-rc1", cd, kb, s.script, s.blank, "", kind == card_kind::read_only));
+                finish(start("zevo-rc1", kb, s.script, s.blank, "", kind == card_kind::read_only));
             const bool fails = s.sram_open && kind == card_kind::read_only;
             const std::string failure = "Unable to write SRAM save! (mc0:zevo/" + game_.file + ")";
             EXPECT_EQ(r.status, fails ? 1 : 0) << what << "\n" << r.output;
@@ -286,10 +286,10 @@ TEST_F(PowerSwitch, OnEveryScreenWithEveryCard)
 // the game's save reaches it at switch-off.
 TEST_F(PowerSwitch, ACardFolderNotThereYetIsMade)
 {
-    const fs::path cd = make_cd(ZEVO_CD_DIR);
+    make_cd(ZEVO_CD_DIR);
     unlock_card();
     fs::remove_all(dir_ / "card");
-    const program_run r = finish(start("zevo-rc1", cd, 0, to_game, 1400, "", false));
+    const program_run r = finish(start("zevo-rc1", 0, to_game, 1400, "", false));
     EXPECT_EQ(r.status, 0) << r.output;
     const bytes save = read_bytes(dir_ / "card/zevo" / game_.file);
     const std::string text = "SAVED BY THE GAME";
@@ -312,12 +312,13 @@ TEST_F(PowerSwitch, SignalsDuringAGame)
             ADD_FAILURE() << what << ": the program or its CD is not built";
             continue;
         }
-        const fs::path cd = make_cd(c.shipped_cd), shot = dir_ / "in-game.png";
+        make_cd(c.shipped_cd);
+        const fs::path shot = dir_ / "in-game.png";
         fs::remove(shot);
         make_card(card_kind::writable);
         // The picture of a blank well into the game says when to send the
         // signal; the run would end by itself long after.
-        const pid_t pid = start(c.program, cd, 0, to_game, 20000, "1400:" + shot.string(), false);
+        const pid_t pid = start(c.program, 0, to_game, 20000, "1400:" + shot.string(), false);
         while (!fs::exists(shot) && waitpid(pid, nullptr, WNOHANG) == 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         kill(pid, c.signal);

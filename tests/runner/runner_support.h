@@ -11,11 +11,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
+
+#include "scratch_folder.h"
 
 namespace runner_test {
 
 namespace fs = std::filesystem;
+using zevo_test::scratch_folder;
 
 inline std::string runner_path() { return std::string(ZEVO_TESTROMS) + "/../tools/zevo-run"; }
 inline std::string demo_path() { return std::string(ZEVO_TESTROMS) + "/demo.bin"; }
@@ -23,17 +25,6 @@ inline std::string free_rom(const std::string& name) { return std::string(ZEVO_T
 inline std::string ref_path(const std::string& name)
 {
     return std::string(ZEVO_SOURCE_DIR) + "/tests/runner/ref/" + name;
-}
-
-// A scratch folder of its own for each test.
-inline fs::path scratch()
-{
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    fs::path dir = fs::temp_directory_path() /
-                   ("zevo-runner-" + std::to_string(getpid()) + "-" + info->test_suite_name() + "-" + info->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
 }
 
 struct run_result {

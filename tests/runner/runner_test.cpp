@@ -81,7 +81,8 @@ TEST_P(RunnerPictures, MatchTheStoredReference)
     const std::string cart = cartridge_file(c.cartridge);
     if (!fs::exists(cart))
         GTEST_SKIP() << "cartridge " << cart << " absent (free cartridges live in ../shared/testdata/roms)";
-    const fs::path dir = scratch();
+    const scratch_folder scratch;
+    const fs::path& dir = scratch.path();
     const std::string png = (dir / "out.png").string();
     const run_result r = run_runner(std::string(c.options) + " --picture=" + quote(png) + " " + quote(cart));
     ASSERT_EQ(r.status, 0) << r.output;
@@ -131,7 +132,8 @@ TEST(Runner, RefusesFilesThatAreNotCartridgesWithAClearMessage)
 {
     if (!runner_built())
         GTEST_SKIP() << "runner not built at " << runner_path();
-    const fs::path dir = scratch();
+    const scratch_folder scratch;
+    const fs::path& dir = scratch.path();
     write_file(dir / "short.bin", std::vector<uint8_t>(300, 0x4E));
     std::vector<uint8_t> foreign(4096, 0);
     const std::string text = "\x89PNG\r\n\x1a\n not a cartridge at all";
@@ -182,7 +184,8 @@ TEST(Runner, HelpAndSpacedValuesAndTrace)
 
     // "--frames 60" runs as "--frames=60" does, and an output file that was
     // checked before the run is still written.
-    const fs::path dir = scratch();
+    const scratch_folder scratch;
+    const fs::path& dir = scratch.path();
     const run_result joined = run_runner("--frames=60 --pad=20-40:RIGHT " + quote(demo_path()));
     const run_result spaced = run_runner("--frames 60 --pad 20-40:RIGHT --picture " +
                                          quote((dir / "out.png").string()) + " " + quote(demo_path()));
@@ -207,7 +210,8 @@ TEST(Runner, EmulationErrorStopsTheRunWithItsMessage)
 {
     if (!runner_built())
         GTEST_SKIP() << "runner not built at " << runner_path();
-    const fs::path dir = scratch();
+    const scratch_folder scratch;
+    const fs::path& dir = scratch.path();
     // NOP, NOP, RESET: the machine cannot emulate the 68000's RESET line.
     write_file(dir / "reset.bin", tiny_cartridge({0x4E71, 0x4E71, 0x4E70, 0x60FE}));
     const run_result r = run_runner("--frames=10 --picture=" + quote((dir / "out.png").string()) + " " +
@@ -224,7 +228,8 @@ TEST(Runner, WindowModeRunsUnderXvfbWithoutASoundBacklog)
         GTEST_SKIP() << "runner or demo cartridge not built";
     if (run_command("command -v xvfb-run").status != 0)
         GTEST_SKIP() << "xvfb-run is not installed";
-    const fs::path dir = scratch();
+    const scratch_folder scratch;
+    const fs::path& dir = scratch.path();
     // The host's display libraries (SDL, D-Bus, X) keep allocations that the
     // leak checker of a sanitizer build reports; every other check stays on.
     const run_result r = run_command("ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=dummy timeout 120 xvfb-run -a " +
@@ -264,7 +269,8 @@ TEST(RunnerSound, DemoTunePlaysItsFmAndPsgNotes)
         GTEST_SKIP() << "runner or demo cartridge not built";
     if (!have_sox())
         GTEST_SKIP() << "sox is not installed";
-    const fs::path dir = scratch();
+    const scratch_folder scratch;
+    const fs::path& dir = scratch.path();
     const std::string wav = (dir / "demo.wav").string();
     const run_result r = run_runner("--frames=150 --wav=" + quote(wav) + " " + quote(demo_path()));
     ASSERT_EQ(r.status, 0) << r.output;
@@ -285,7 +291,8 @@ TEST(RunnerSound, MiniMusicPlaysItsEffectWhenCIsPressed)
         GTEST_SKIP() << "runner not built or " << cart << " absent";
     if (!have_sox())
         GTEST_SKIP() << "sox is not installed";
-    const fs::path dir = scratch();
+    const scratch_folder scratch;
+    const fs::path& dir = scratch.path();
     const std::string quiet = (dir / "quiet.wav").string(), pressed = (dir / "pressed.wav").string();
     ASSERT_EQ(run_runner("--frames=120 --wav=" + quote(quiet) + " " + quote(cart)).status, 0);
     const run_result r = run_runner("--frames=120 --pad=30-35:C --wav=" + quote(pressed) + " " + quote(cart));

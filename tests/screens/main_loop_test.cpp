@@ -21,6 +21,7 @@
 #include "platform/pcm_server.h"
 #include "platform/sif.h"
 #include "platform/trace.h"
+#include "scratch_folder.h"
 #include "sound/vkpcm.h"
 
 using namespace screens_test;
@@ -35,9 +36,6 @@ class MainLoop : public ScreenTest {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/zevo-main-loop-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        card_ = pattern;
         ASSERT_EQ(fio_set_device_root("mc0", card_.c_str()), 0);
         ASSERT_EQ(fio_set_medium("mc0", {true, 8192 * 1024, true}), 0);
         mcInit(0);
@@ -59,7 +57,6 @@ protected:
         game_running = 0;
         card_sram_open = 0;
         ui_quick_slot_valid = 0;
-        fs::remove_all(card_);
         ScreenTest::TearDown();
     }
     void load_game(bool sram)
@@ -85,7 +82,8 @@ protected:
         return functions;
     }
 
-    fs::path card_;
+    const zevo_test::scratch_folder scratch_;
+    const fs::path card_ = scratch_.path();
     std::optional<zevo_test::started_image> game_;
 };
 

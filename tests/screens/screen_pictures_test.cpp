@@ -1,8 +1,6 @@
 // Each menu screen as a person sees it: a scripted headless run stopped at a
 // chosen vertical blank, and the displayed picture compared with its stored
 // reference (tests/display/ref/screen_*.png).
-#include <unistd.h>
-
 #include "screens_support.h"
 
 #include "frontend/cdvd.h"
@@ -10,6 +8,7 @@
 #include "frontend/screen.h"
 #include "platform/cdvd_server.h"
 #include "platform/sif.h"
+#include "scratch_folder.h"
 
 using namespace screens_test;
 namespace fs = std::filesystem;
@@ -24,12 +23,12 @@ protected:
     {
         ui_rom_list = {};
         cdvd_server_stop();
-        fs::remove_all(cd_);
         ScreenTest::TearDown();
     }
 
     scratch_card card_;
-    fs::path cd_ = fs::temp_directory_path() / ("zevo_screens_cd_" + std::to_string(::getpid()));
+    const zevo_test::scratch_folder scratch_;
+    const fs::path cd_ = scratch_.path() / "cd";
 };
 
 TEST_F(ScreenPicturesLongTest, EachScreenAsShown)

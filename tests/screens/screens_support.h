@@ -20,6 +20,7 @@
 #include "platform/iop.h"
 #include "platform/memcard.h"
 #include "platform/pad.h"
+#include "scratch_folder.h"
 
 namespace screens_test {
 
@@ -72,15 +73,10 @@ class scratch_card {
 public:
     scratch_card()
     {
-        char pattern[] = "/tmp/zevo-screens-card-XXXXXX";
-        root_ = mkdtemp(pattern);
         fio_set_device_root("mc0", root_.c_str());
         fio_set_medium("mc0", {true, 8192 * 1024, true});
         mcInit(0);
     }
-    ~scratch_card() { std::filesystem::remove_all(root_); }
-    scratch_card(const scratch_card&) = delete;
-    scratch_card& operator=(const scratch_card&) = delete;
 
     void put(const std::string& name, const std::vector<uint8_t>& bytes) const
     {
@@ -92,7 +88,8 @@ public:
     std::filesystem::path folder() const { return root_ / "zevo"; }
 
 private:
-    std::filesystem::path root_;
+    const zevo_test::scratch_folder scratch_;
+    const std::filesystem::path root_ = scratch_.path();
 };
 
 // A file of the save folder: the game name at its place (0 in an SRAM file,

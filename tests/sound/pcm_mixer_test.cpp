@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/pcm_output.h"
+#include "scratch_folder.h"
 #include "sound_test_util.h"
 
 using namespace sound_test;
@@ -13,11 +14,11 @@ namespace {
 
 class PcmMixer : public ::testing::Test {
 protected:
-    std::string wav = scratch_wav("zevo_mixer_");
+    const zevo_test::scratch_folder scratch_;
+    const std::string wav = (scratch_.path() / "mix.wav").string();
 
     void SetUp() override
     {
-        std::remove(wav.c_str());
         pcm_output_set_wav_path(wav);
         for (pcm_source s : {pcm_source::stream, pcm_source::music}) {
             pcm_output_close(s);
@@ -29,7 +30,6 @@ protected:
         for (pcm_source s : {pcm_source::stream, pcm_source::music})
             pcm_output_close(s);
         pcm_output_set_wav_path("");
-        std::remove(wav.c_str());
     }
 
     static void play(pcm_source s)

@@ -8,6 +8,7 @@
 #include "platform/pcm_output.h"
 #include "platform/pcm_server.h"
 #include "platform/sif.h"
+#include "scratch_folder.h"
 #include "sound/vkpcm.h"
 #include "sound_test_util.h"
 
@@ -15,15 +16,15 @@ using namespace sound_test;
 
 namespace {
 
-// A fresh PCM output module writing to a WAV file in the temporary folder, with
+// A fresh PCM output module writing to a WAV file in a scratch folder, with
 // its calls recorded.
 struct PcmFixture : ::testing::Test {
     std::vector<pcm_server_call> trace;
-    std::string wav = scratch_wav("zevo_sound_");
+    const zevo_test::scratch_folder scratch_;
+    const std::string wav = (scratch_.path() / "sound.wav").string();
 
     void SetUp() override
     {
-        std::remove(wav.c_str());
         pcm_output_set_wav_path(wav);
         SifInitRpc(0);
         ASSERT_EQ(pcm_server_start(), 0);
@@ -34,7 +35,6 @@ struct PcmFixture : ::testing::Test {
     {
         pcm_server_state.trace = nullptr;
         pcm_output_set_wav_path("");
-        std::remove(wav.c_str());
         frontend_options.sound_on = 1;
     }
 };

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <initializer_list>
@@ -17,14 +16,6 @@
 #include "vdp/vdp.h"
 
 namespace sound_test {
-
-// A WAV file of the running test's own in the temporary folder: the same
-// test may run at once in another process, or another user's.
-inline std::string scratch_wav(const std::string& prefix)
-{
-    return ::testing::TempDir() + prefix + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
-           std::to_string(::getpid()) + ".wav";
-}
 
 // Sound on, NTSC timing, the given output refresh; both chips reset.
 inline void fresh_sound(uint32_t refresh = 60, uint32_t lines = 262)
