@@ -20,6 +20,7 @@
 #include "platform/iop.h"
 #include "platform/memcard.h"
 #include "platform/pad.h"
+#include "platform/pcm_output.h"
 #include "scratch_folder.h"
 
 namespace screens_test {
@@ -120,12 +121,14 @@ protected:
 
     // The console after start-up: the pad in port 0 open (analog with
     // `analog`) and driven by `script`, the menu's pictures and texts in
-    // place, every screen as at power-on; a run ends at blank `end_after`
-    // (by default long after any test's last frame, so that a screen that
-    // never returns fails instead of hanging).
+    // place, every screen as at power-on, its sound dropped as a headless
+    // run without a WAV file drops it (never the host's sound device); a run
+    // ends at blank `end_after` (by default long after any test's last frame,
+    // so that a screen that never returns fails instead of hanging).
     void start(const std::string& script, uint64_t end_after = 50000)
     {
         power_on();
+        pcm_output_set_wav_path("");
         ui_display_ready = 1;
         ui_menu_active = 1;
         drive_pad(script);
