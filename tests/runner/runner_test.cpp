@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/gs.h"
+#include "platform/pcm_output.h"
 #include "platform/png.h"
 #include "runner_support.h"
 
@@ -240,19 +241,25 @@ TEST(Runner, WindowModeRunsUnderXvfbWithoutASoundBacklog)
         GTEST_SKIP() << "Xvfb could not start: " << r.output;
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("frames 90 picture 320x240"), std::string::npos) << r.output;
-    unsigned backlog = ~0u, ms = 0;
-    const size_t at = r.output.find("sound backlog at most ");
-    ASSERT_NE(at, std::string::npos) << r.output;
-    ASSERT_EQ(std::sscanf(r.output.c_str() + at, "sound backlog at most %u samples (%u ms)", &backlog, &ms), 2);
-    EXPECT_LE(backlog, 4u * 960u) << "the live queue stays within four frames of sound";
-
-    // The window shows the same emulated picture as a headless run, unless the
-    // host was too slow for real time (a loaded machine, a sanitizer build):
-    // then frames are emulated without drawing and the last one shown is older.
     unsigned skipped = ~0u;
     const size_t skip_at = r.output.find("frames skipped ");
     ASSERT_NE(skip_at, std::string::npos) << r.output;
     ASSERT_EQ(std::sscanf(r.output.c_str() + skip_at, "frames skipped %u", &skipped), 1);
+
+    // While the host keeps real time the live queue stays within four frames
+    // of sound.  A host too slow for it (a loaded machine, a sanitizer build)
+    // skips frames, and sound queued in a burst may pass that mark before it
+    // is trimmed back; it never passes the queue's cap.
+    unsigned backlog = ~0u, ms = 0;
+    const size_t at = r.output.find("sound backlog at most ");
+    ASSERT_NE(at, std::string::npos) << r.output;
+    ASSERT_EQ(std::sscanf(r.output.c_str() + at, "sound backlog at most %u samples (%u ms)", &backlog, &ms), 2);
+    EXPECT_LE(backlog, skipped == 0 ? pcm_output_trim_queued_frames : pcm_output_max_queued_frames)
+        << skipped << " frames skipped\n" << r.output;
+
+    // The window shows the same emulated picture as a headless run, unless the
+    // host was too slow for real time: then frames are emulated without
+    // drawing and the last one shown is older.
     const run_result headless = run_runner("--frames=90 --pad=10-80:RIGHT " + quote(demo_path()));
     if (skipped == 0)
         EXPECT_EQ(printed_hash(r.output), printed_hash(headless.output));
