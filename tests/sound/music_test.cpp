@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <deque>
 
 #include "frontend/amigamod.h"
 #include "frontend/music.h"
@@ -16,6 +15,7 @@
 #include "platform/pcm_output.h"
 #include "platform/sif.h"
 #include "sound_test_util.h"
+#include "timed_device.h"
 
 using namespace sound_test;
 
@@ -99,54 +99,6 @@ TEST_F(Music, TheTuneIsHeardAsLibxmpPlaysIt)
         EXPECT_NEAR(rms(ours, a, b), rms(reference, a, b), 0.03 * rms(reference, a, b) + 1) << "window " << w;
     }
 }
-
-// An audio device that plays in console time as SDL's does: from the moment
-// it is unpaused it takes 512 frames every 512/48000 s; what it finds missing
-// it plays as silence, and counts as a gap.
-struct timed_device_t {
-    bool playing = false;
-    uint64_t start_ns = 0, pulls = 0;
-    std::deque<int16_t> queue;
-    std::vector<int16_t> played;
-    std::vector<uint64_t> gaps;  // console times of the pulls that found too little
-};
-timed_device_t timed_device;
-
-void timed_device_play()
-{
-    auto& d = timed_device;
-    const uint64_t now = ee_kernel_stats().time_ns;
-    while (d.playing && d.start_ns + d.pulls * 512 * ns_per_second / 48000 <= now) {
-        if (d.queue.size() < 2 * 512)
-            d.gaps.push_back(now);
-        for (int i = 0; i < 2 * 512; ++i) {
-            d.played.push_back(d.queue.empty() ? int16_t{0} : d.queue.front());
-            if (!d.queue.empty())
-                d.queue.pop_front();
-        }
-        ++d.pulls;
-    }
-}
-
-constexpr pcm_output_device timed_device_ops = {
-    [] { timed_device = timed_device_t{}; return true; },
-    [] {},
-    [](bool paused) {
-        timed_device_play();
-        if (!paused && !timed_device.playing)
-            timed_device.start_ns = ee_kernel_stats().time_ns, timed_device.pulls = 0;
-        timed_device.playing = !paused;
-    },
-    [](const int16_t* samples, uint32_t frames) {
-        timed_device_play();
-        timed_device.queue.insert(timed_device.queue.end(), samples, samples + 2 * frames);
-    },
-    [] {
-        timed_device_play();
-        return static_cast<uint32_t>(timed_device.queue.size() / 2);
-    },
-    [] { timed_device.queue.clear(); },
-};
 
 TEST_F(Music, TheLiveQueuePlaysTheMenuTuneWithoutAGap)
 {
