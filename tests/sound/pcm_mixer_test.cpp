@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <numbers>
 
 #include "platform/ee_kernel.h"
@@ -157,11 +156,11 @@ TEST_F(PcmMixer, TheLiveQueueIsTrimmedBackUnderItsMarkAndStopsAtItsCap)
         for (uint32_t f = 0; f < frames; ++f) {
             timed_device_stall(f >= stall_from && f - stall_from < c.stall_frames);
             const uint32_t before = pcm_output_queued_frames();
-            const uint64_t blocks = timed_device.blocks;
+            timed_device.last_block.clear();
             pcm_output_write(pcm_source::stream, left.data(), right.data(), block);
             const uint32_t after = pcm_output_queued_frames();
             ASSERT_LE(after, pcm_output_max_queued_frames) << "frame " << f;
-            if (timed_device.blocks == blocks) {
+            if (timed_device.last_block.empty()) {
                 ASSERT_GT(before + block, pcm_output_max_queued_frames) << "dropped whole at frame " << f;
                 lost += block;
                 ++whole_drops;

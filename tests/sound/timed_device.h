@@ -20,9 +20,8 @@ struct timed_device_t {
     uint64_t start_ns = 0, pulls = 0;
     std::deque<int16_t> queue;
     std::vector<int16_t> played;
-    std::vector<uint64_t> gaps;        // console times of the pulls that found too little
-    uint64_t blocks = 0;               // blocks queued
-    std::vector<int16_t> last_block;   // the last one, interleaved
+    std::vector<uint64_t> gaps;       // console times of the pulls that found too little
+    std::vector<int16_t> last_block;  // the last block queued, interleaved
 };
 inline timed_device_t timed_device;
 
@@ -71,7 +70,6 @@ inline constexpr pcm_output_device timed_device_ops = {
         timed_device_play();
         timed_device.queue.insert(timed_device.queue.end(), samples, samples + 2 * frames);
         timed_device.last_block.assign(samples, samples + 2 * frames);
-        ++timed_device.blocks;
     },
     [] {
         timed_device_play();
